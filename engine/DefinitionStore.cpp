@@ -1,0 +1,163 @@
+#include "engine/DefinitionStore.h"
+
+#include "foundation/QmIniFile.h"
+#include "platform/Exception.h"
+#include "platform/MessageService.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+const QString DefinitionStore::Section = QStringLiteral("Envelopes");
+
+namespace {
+
+QString entryName(int n)
+{
+    return QStringLiteral("Envelope") + QString::number(n);
+}
+
+// Loading a printer's setup can take a moment.
+class WaitCursor
+{
+public:
+    WaitCursor() : m_shown(qGuiApp != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool m_shown;
+};
+
+} // namespace
+
+DefinitionStore::DefinitionStore(QObject *parent) : QObject(parent) {}
+
+DefinitionStore::~DefinitionStore()
+{
+    try {
+        SaveEnvelopeList();
+    } catch (const Exception &error) {
+        // Shutdown goes on; the user learns that the list was not stored.
+        MessageDlg(error.Message(), TMsgDlgType::Error, mbOK, 0);
+    }
+}
+
+int DefinitionStore::CurrentIndex() const
+{
+    return m_current ? m_list.IndexOf(m_current) : -1;
+}
+
+bool DefinitionStore::LoadEnvelopeList()
+{
+    m_current = nullptr;
+    m_usable = false;
+    m_list.Clear();
+    if (IniFile) {
+        int count = IniFile->ReadInteger(Section, QStringLiteral("Count"), 0);
+        // Every stored entry has its description key: a larger count is not ours.
+        QStringList keys;
+        IniFile->ReadSection(Section, keys);
+        count = std::clamp(count, 0, int(keys.size()));
+        const int defaultIndex =
+            m_list.DefaultFromStored(IniFile->ReadInteger(Section, QStringLiteral("Default"), 1), count);
+        for (int n = 1; n <= count; ++n) {
+            auto data = std::make_unique<TEnvelopeData>();
+            const QString name = entryName(n);
+            data->LoadFromIni(*IniFile, Section, name);
+            const QString description = IniFile->ReadString(Section, name, QString());
+            data->MigrateOlderSetup();
+            m_list.Insert(description, std::move(data));
+        }
+        m_list.SetDefaultIndex(defaultIndex);
+    }
+    select(m_list.ValidIndex(m_list.DefaultIndex()) ? m_list.DefaultIndex() : (m_list.IsEmpty() ? -1 : 0));
+    emit listChanged();
+    emit currentChanged();
+    return m_list.IsEmpty();
+}
+
+void DefinitionStore::SaveEnvelopeList()
+{
+    if (!IniFile)
+        return;
+    TIniUpdate batch(*IniFile);
+    IniFile->EraseSection(Section);
+    IniFile->WriteInteger(Section, QStringLiteral("Count"), m_list.Count());
+    IniFile->WriteInteger(Section, QStringLiteral("Default"), m_list.DefaultIndex() + 1);
+    for (int i = 0; i < m_list.Count(); ++i) {
+        const QString name = entryName(i + 1);
+        IniFile->WriteString(Section, name, m_list.Description(i));
+        m_list.Object(i)->SaveToIni(Section, name);
+    }
+    batch.Commit();
+}
+
+void DefinitionStore::NameEntries()
+{
+    for (int i = 0; i < m_list.Count(); ++i)
+        m_list.Object(i)->Name = entryName(i + 1);
+}
+
+void DefinitionStore::select(int Index)
+{
+    WaitCursor wait;
+    m_current = m_list.ValidIndex(Index) ? m_list.Object(Index) : nullptr;
+    m_usable = false;
+    if (!m_current)
+        return;
+    try {
+        m_usable = m_current->SelectEnvelopePrinter();
+    } catch (const Exception &error) {
+        // A printer that fails to open is as good as gone for printing.
+        MessageDlg(error.Message(), TMsgDlgType::Error, mbOK, 0);
+    }
+}
+
+void DefinitionStore::SelectEnvelope(int Index)
+{
+    select(Index);
+    emit currentChanged();
+}
+
+int DefinitionStore::Add(const QString &Description, std::unique_ptr<TEnvelopeData> Data)
+{
+    const int index = m_list.Add(Description, std::move(Data));
+    emit listChanged();
+    return index;
+}
+
+int DefinitionStore::Rename(int Index, const QString &Description)
+{
+    const int index = m_list.Rename(Index, Description);
+    emit listChanged();
+    return index;
+}
+
+void DefinitionStore::Delete(int Index)
+{
+    m_list.Object(Index)->ErasePrinterSetup();
+    // Freed once the observers have let go of it.
+    const std::unique_ptr<TEnvelopeData> removed = m_list.Remove(Index);
+    select(m_list.IsEmpty() ? -1 : 0);
+    emit listChanged();
+    emit currentChanged();
+}
+
+void DefinitionStore::SetDefaultIndex(int Index)
+{
+    if (Index == m_list.DefaultIndex())
+        return;
+    m_list.SetDefaultIndex(Index);
+    emit listChanged();
+}
