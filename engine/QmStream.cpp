@@ -173,18 +173,12 @@ QString TCompositeFileStream::ReadBlockHeader()
     if (eq < 0)
         return DecodeText(line); // a line of its own: an unknown block of size 0
 
-    if (!line.startsWith('['))
-        Damaged(QStringLiteral("a block header does not begin with \"[\""));
-    if (!line.endsWith(']') || line.size() < eq + 2)
-        Damaged(QStringLiteral("a block header has no closing \"]\""));
-    const QString name = DecodeText(line.mid(1, eq - 1));
-    const QByteArray sizeText = line.mid(eq + 1, line.size() - eq - 2);
-    // A size that is no number at all makes the header an unknown block of no
-    // size, for the caller to report and read past; a signed one is damage.
-    const bool signedNumber = (sizeText.startsWith('-') || sizeText.startsWith('+')) && sizeText.size() > 1
-                              && std::all_of(sizeText.begin() + 1, sizeText.end(), IsAsciiDigit);
-    if (signedNumber)
-        Damaged(QStringLiteral("the size of block \"%1\" is not a number").arg(name));
+    // A header that is not well formed (a signed size, a missing "[" or "]") is an
+    // unknown block, for the caller to report and read past: its bytes, when it
+    // gives their number, are skipped so that they are never taken for headers.
+    const bool bracketed = line.startsWith('[') && line.endsWith(']');
+    const QString name = DecodeText(line.mid(bracketed ? 1 : 0, eq - (bracketed ? 1 : 0)));
+    const QByteArray sizeText = line.mid(eq + 1, line.size() - eq - 1 - (line.endsWith(']') ? 1 : 0));
     if (sizeText.isEmpty() || !std::all_of(sizeText.begin(), sizeText.end(), IsAsciiDigit))
         return QString();
     qint64 size = 0;
@@ -200,7 +194,7 @@ QString TCompositeFileStream::ReadBlockHeader()
                     .arg(size)
                     .arg(left));
     m_pendingSize = static_cast<int>(size);
-    return name;
+    return bracketed ? name : QString();
 }
 
 void TCompositeFileStream::ReadBlock(QIODevice &Dest)

@@ -127,13 +127,14 @@ int TGIFImage::StillFrameCount() const
 {
     // What a viewer shows before the animation moves: frames without a delay are
     // on screen for no time, so the first one held is drawn over all before it.
+    // When none is held the frames only flicker past: the first image is the picture.
     const int count = FImages->Count();
     for (int i = 0; i < count; ++i) {
         const TGIFGraphicControlExtension *control = FImages->SubImages(i)->GraphicControlExtension();
         if (control && control->Delay() > 0)
             return i + 1;
     }
-    return count;
+    return std::min(count, 1);
 }
 
 void TGIFImage::DrawBuffer(QPainter &Canvas, const QRect &Rect, TBitmap &Bitmap)

@@ -70,7 +70,7 @@ QString DecodeIconv(const QByteArray &bytes, const char *name)
     return out;
 }
 
-// The Symbol font's characters from 0x20; 0 keeps the byte as it is.
+// The Symbol font's characters from 0x20; 0 where it has no sign.
 // clang-format off
 const char16_t kSymbolFontChars[224] = {
     0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212, 0x002E, 0x002F,
@@ -109,8 +109,9 @@ QString Decode(const QByteArray &bytes, int codePage)
         QString out(bytes.size(), Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const auto b = static_cast<unsigned char>(bytes[i]);
+            // A byte the font has no sign for keeps its private-use number, as \uN does.
             const char16_t c = SymbolFontChar(b);
-            out[i] = QChar(c ? c : char16_t(b));
+            out[i] = QChar(c ? c : b >= 0x20 ? char16_t(0xF000 + b) : char16_t(b));
         }
         return out;
     }

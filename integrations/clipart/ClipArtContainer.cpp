@@ -2,11 +2,15 @@
 
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
+#include "platform/RegularFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 TOleContainerArt::TOleContainerArt(QWidget *parent) : QWidget(parent)
 {
@@ -86,38 +90,23 @@ TOleContainerClipArt::~TOleContainerClipArt() = default;
 void TOleContainerClipArt::CreateArtObject()
 {
     m_clipFile.clear();
-    m_svg.reset();
-    m_image = QImage();
+    m_clip = TClipPicture();
     setFixedSize(60, 60);
     update();
 }
 
 void TOleContainerClipArt::LoadClip(const QString &FileName)
 {
-    QSize natural;
-    std::unique_ptr<QSvgRenderer> svg;
-    QImage image;
-    if (FileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        svg = std::make_unique<QSvgRenderer>(FileName);
-        if (!svg->isValid())
-            throw Exception(QStringLiteral("\"%1\" is not a picture that can be read.").arg(FileName));
-        natural = svg->defaultSize();
-    } else {
-        QImageReader reader(FileName);
-        const QSize stored = reader.size();
-        if (stored.isValid() && (stored.width() > MaxSide || stored.height() > MaxSide))
-            reader.setScaledSize(stored.scaled(MaxSide, MaxSide, Qt::KeepAspectRatio));
-        image = reader.read();
-        if (image.isNull())
-            throw Exception(QStringLiteral("\"%1\" is not a picture that can be read.").arg(FileName));
-        natural = image.size();
-    }
+    TClipPicture clip;
+    QString error;
+    if (!ReadClipPicture(FileName, MaxSide, clip, error))
+        throw Exception(error);
+    QSize natural = clip.Natural;
     if (natural.isEmpty())
         natural = QSize(60, 60);
     if (natural.width() > MaxSide || natural.height() > MaxSide)
         natural = natural.scaled(MaxSide, MaxSide, Qt::KeepAspectRatio);
-    m_svg = std::move(svg);
-    m_image = std::move(image);
+    m_clip = std::move(clip);
     m_clipFile = FileName;
     setFixedSize(natural.expandedTo(QSize(1, 1)));
     update();
@@ -127,8 +116,103 @@ void TOleContainerClipArt::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect all(QPoint(0, 0), size());
-    if (m_svg)
-        m_svg->render(&painter, all);
-    else if (!m_image.isNull())
-        painter.drawImage(all, m_image);
+    if (m_clip.Svg)
+        m_clip.Svg->render(&painter, all);
+    else if (!m_clip.Image.isNull())
+        painter.drawImage(all, m_clip.Image);
+}
+
+namespace {
+
+// Embedded pictures are kept only when their bytes are of a raster format.
+bool IsRasterData(QStringView Uri)
+{
+    const qsizetype comma = Uri.indexOf(u',');
+    if (comma < 0)
+        return false;
+    const QByteArray payload = Uri.mid(comma + 1).toLatin1();
+    const QByteArray bytes = Uri.left(comma).endsWith(u";base64", Qt::CaseInsensitive)
+                                 ? QByteArray::fromBase64(payload)
+                                 : QByteArray::fromPercentEncoding(payload);
+    return bytes.startsWith("\x89PNG") || bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF8")
+           || bytes.startsWith("BM");
+}
+
+} // namespace
+
+QByteArray SelfContainedSvg(const QByteArray &Svg)
+{
+    QXmlStreamReader reader(Svg);
+    // Names are copied as written, prefixes and all.
+    reader.setNamespaceProcessing(false);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    int skipped = 0; // depth inside a left-out element
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (skipped > 0) {
+            skipped += token == QXmlStreamReader::StartElement ? 1
+                       : token == QXmlStreamReader::EndElement ? -1
+                                                               : 0;
+            continue;
+        }
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            QXmlStreamAttributes kept;
+            bool outside = false;
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                const QStringView name = attribute.qualifiedName();
+                const QStringView value = attribute.value().trimmed();
+                const bool link = name == u"href" || name.endsWith(u":href");
+                if (link && !value.startsWith(u'#')
+                    && !(value.startsWith(u"data:", Qt::CaseInsensitive) && IsRasterData(value)))
+                    outside = true;
+                else
+                    kept.append(attribute);
+            }
+            const QStringView element = reader.qualifiedName();
+            if (outside && (element == u"image" || element.endsWith(u":image"))) {
+                skipped = 1;
+                break;
+            }
+            writer.writeStartElement(element.toString());
+            writer.writeAttributes(kept);
+            break;
+        }
+        // Declarations and entities could bring in what is not in the bytes.
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction: break;
+        default: writer.writeCurrentToken(reader);
+        }
+    }
+    return reader.hasError() ? QByteArray() : out;
+}
+
+bool ReadClipPicture(const QString &FileName, int MaxSide, TClipPicture &Clip, QString &Error)
+{
+    QByteArray bytes;
+    if (!ReadRegularFile(FileName, kMaxPictureBytes, bytes, Error))
+        return false;
+    Error = QStringLiteral("\"%1\" is not a picture that can be read.").arg(FileName);
+    if (FileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        auto svg = std::make_unique<QSvgRenderer>(SelfContainedSvg(bytes));
+        if (!svg->isValid())
+            return false;
+        Clip.Natural = svg->defaultSize();
+        Clip.Svg = std::move(svg);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize stored = reader.size();
+        if (stored.isValid() && (stored.width() > MaxSide || stored.height() > MaxSide))
+            reader.setScaledSize(stored.scaled(MaxSide, MaxSide, Qt::KeepAspectRatio));
+        Clip.Image = reader.read();
+        if (Clip.Image.isNull())
+            return false;
+        Clip.Natural = Clip.Image.size();
+    }
+    Error.clear();
+    return true;
 }

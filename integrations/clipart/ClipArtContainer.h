@@ -2,12 +2,12 @@
 
 #include "platform/Graphics.h"
 
+#include <QImage>
 #include <QString>
+#include <QSvgRenderer>
 #include <QWidget>
 
 #include <memory>
-
-class QSvgRenderer;
 
 // The container that shows a clip and turns what it shows into a JPEG file: it
 // renders itself into a bitmap (not a copy of the screen, so nothing covering it
@@ -37,6 +37,24 @@ public:
     void FreeBitmap();
 };
 
+// A clip as it is drawn: an SVG, or a raster picture scaled to fit MaxSide.
+struct TClipPicture
+{
+    std::unique_ptr<QSvgRenderer> Svg;
+    QImage Image;
+    QSize Natural;
+};
+
+// Reads a clip from its own bytes only, never from a file or device it names: the
+// file must be a regular one (a pipe would stop the window), and an SVG's links to
+// anything outside it are left out. False, with Error in words, for no picture.
+bool ReadClipPicture(const QString &FileName, int MaxSide, TClipPicture &Clip, QString &Error);
+
+// The SVG without what would be read from outside it: images named by file or
+// address, and embedded ones that are not plain raster pictures (an embedded SVG
+// would name files of its own). Empty when the bytes are not well-formed XML.
+QByteArray SelfContainedSvg(const QByteArray &Svg);
+
 // The container of the clip-art picker: draws one clip (SVG or PNG) at its
 // natural size and takes that size.
 class TOleContainerClipArt : public TOleContainerArt
@@ -58,6 +76,5 @@ protected:
 
 private:
     QString m_clipFile;
-    std::unique_ptr<QSvgRenderer> m_svg;
-    QImage m_image;
+    TClipPicture m_clip;
 };

@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,27 +35,18 @@ QIcon Thumbnail(const QString &path)
 {
     QImage image(kThumbnail, kThumbnail, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer svg(path);
-        if (svg.isValid()) {
-            const QSize size = svg.defaultSize().scaled(kThumbnail, kThumbnail, Qt::KeepAspectRatio);
-            svg.render(&painter,
-                       QRectF(QPointF((kThumbnail - size.width()) / 2.0, (kThumbnail - size.height()) / 2.0),
-                              QSizeF(size)));
-        }
-    } else {
-        QImageReader reader(path);
-        const QSize stored = reader.size();
-        if (stored.isValid()) {
-            const QSize size = stored.scaled(kThumbnail, kThumbnail, Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
-            const QImage clip = reader.read();
-            painter.drawImage(QPoint((kThumbnail - size.width()) / 2, (kThumbnail - size.height()) / 2),
-                              clip);
-        }
+    TClipPicture clip;
+    QString error;
+    if (ReadClipPicture(path, kThumbnail, clip, error) && !clip.Natural.isEmpty()) {
+        const QSize size = clip.Natural.scaled(kThumbnail, kThumbnail, Qt::KeepAspectRatio);
+        const QRectF place(QPointF((kThumbnail - size.width()) / 2.0, (kThumbnail - size.height()) / 2.0),
+                           QSizeF(size));
+        QPainter painter(&image);
+        if (clip.Svg)
+            clip.Svg->render(&painter, place);
+        else
+            painter.drawImage(place, clip.Image);
     }
-    painter.end();
     return QIcon(QPixmap::fromImage(image));
 }
 

@@ -196,10 +196,6 @@ TEST(QmStream, DamagedHeadersKeepWhatWasLoaded)
         {"[Attention=2147483647]\r\nx", "needs 2147483647 bytes"},
         {"[Attention=2147483648]\r\nx", "too large"},
         {"[Attention=99999999999999999999999]\r\nx", "too large"},
-        {"[Attention=-5]\r\nhello", "not a number"},
-        {"[Attention=+5]\r\nhello", "not a number"},
-        {"[Attention=5\r\nhello", "no closing"},
-        {"Attention=5]\r\nhello", "does not begin"},
         {"[Attention=1]" + QByteArray(10 * 1024 * 1024, '1') + "\r\n", "longer than"},
     };
     for (const auto &c : cases) {
@@ -215,8 +211,10 @@ TEST(QmStream, DamagedHeadersKeepWhatWasLoaded)
 
 TEST(QmStream, AHeaderWhoseSizeIsNoNumberIsAnUnknownBlock)
 {
-    for (const QByteArray header : {"[Odd=12x]", "[A=B=1]", "[Attention=]"}) {
-        const Loaded got = ReadBytes(Head + header + "\r\n[Envelope=0]\r\nDL\r\n[Destination=2]\r\nok");
+    // Signed sizes and missing brackets too; a size that is a number is read past.
+    for (const QByteArray header : {"[Odd=12x]\r\n", "[A=B=1]\r\n", "[Attention=]\r\n", "[Attention=-5]\r\n",
+                                    "[Attention=+5]\r\n", "[Attention=5\r\nhello", "Attention=5]\r\nhello"}) {
+        const Loaded got = ReadBytes(Head + header + "[Envelope=0]\r\nDL\r\n[Destination=2]\r\nok");
         EXPECT_TRUE(got.error.isEmpty()) << header.toStdString() << ": " << got.error.toStdString();
         EXPECT_EQ(got.unknown, QStringList{QString()}) << header.toStdString();
         EXPECT_EQ(got.envelope, "DL");

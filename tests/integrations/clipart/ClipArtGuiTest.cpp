@@ -6,6 +6,7 @@
 #include "engine/ReturnAddressStore.h"
 #include "foundation/QmIniFile.h"
 #include "foundation/Unique.h"
+#include "platform/Exception.h"
 #include "platform/JpegImage.h"
 #include "support/ScriptedMessageService.h"
 #include "ui/returnaddresses/Retaddrs.h"
@@ -21,6 +22,13 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +168,60 @@ TEST_F(ClipArtGuiTest, OkWithoutAClipWritesNothingAndTheLibraryIsFoundInTheDataF
     qputenv("XDG_DATA_DIRS", (dir.filePath("nowhere") + ":" + dir.filePath("share")).toUtf8());
     EXPECT_EQ(DefaultClipArtLibraryFolder(), dir.filePath("share/openclipart"));
     qunsetenv("XDG_DATA_DIRS");
+}
+
+TEST_F(ClipArtGuiTest, AClipIsDrawnFromItsOwnBytesOnly)
+{
+    // A red picture and a pipe that an SVG names, directly or through an embedded SVG.
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath("red.png")));
+    const QString pipes[] = {dir.filePath("pipe.png"), dir.filePath("pipe.svg")};
+    for (const QString &pipe : pipes)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray inner =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='20' height='20'><image width='20' height='20' xlink:href='"
+        + QFile::encodeName(dir.filePath("red.png")) + "'/></svg>";
+    QFile svg(dir.filePath("links.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
+              "height='20'><rect width='60' height='20' fill='#0000ff'/><image width='20' height='20' "
+              "xlink:href='"
+              + QFile::encodeName(dir.filePath("red.png")) + "'/><image x='20' width='20' height='20' href='"
+              + QFile::encodeName(pipes[0]) + "'/><image x='40' width='20' height='20' "
+              + "xlink:href='data:image/svg+xml;base64," + inner.toBase64() + "'/></svg>");
+    svg.close();
+
+    // Whoever opens a pipe to read it would wait for a writer: be that writer, and note it.
+    std::atomic<bool> done{false}, waited{false};
+    std::thread writer([&] {
+        while (!done) {
+            for (const QString &pipe : pipes) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    waited = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    TOleContainerClipArt container;
+    container.LoadClip(svg.fileName());
+    ASSERT_TRUE(container.MakeBitmap(false));
+    EXPECT_THROW(container.LoadClip(pipes[1]), Exception);
+    TClipPicture clip;
+    QString error;
+    EXPECT_FALSE(ReadClipPicture(pipes[0], 64, clip, error));
+    done = true;
+    writer.join();
+    EXPECT_FALSE(waited);
+    for (const int x : {10, 30, 50}) {
+        SCOPED_TRACE(x);
+        EXPECT_LT(qRed(container.Bitmap->Pixel(x, 10)), 80);
+        EXPECT_GT(qBlue(container.Bitmap->Pixel(x, 10)), 150);
+    }
 }
 
 TEST_F(ClipArtGuiTest, TheEditorTakesTheClipIntoTheClipArtFolderOrSaysTheOrganizerIsMissing)
