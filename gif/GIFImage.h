@@ -419,7 +419,8 @@ public:
     bool DoDither() const;
     // The sub-images that make the still picture, shown when not animating and
     // printed: those up to the first with a delay (high-colour pictures are built
-    // of several without one, animations may open on one), the first when none has one.
+    // of several without one, animations may open on one); when none has one, all,
+    // or the first of a looping animation.
     int StillFrameCount() const;
     // Draws the still picture into Rect, as the draw options say.
     void DrawStill(QPainter &Canvas, const QRect &Rect);

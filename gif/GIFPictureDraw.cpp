@@ -127,14 +127,21 @@ int TGIFImage::StillFrameCount() const
 {
     // What a viewer shows before the animation moves: frames without a delay are
     // on screen for no time, so the first one held is drawn over all before it.
-    // When none is held the frames only flicker past: the first image is the picture.
+    // When none is held, the tiles of a picture that does not loop make one picture
+    // (high-colour pictures are built so); a looping one's frames only flicker past,
+    // and its first image is the picture.
     const int count = FImages->Count();
+    bool looping = false;
     for (int i = 0; i < count; ++i) {
-        const TGIFGraphicControlExtension *control = FImages->SubImages(i)->GraphicControlExtension();
+        const TGIFSubImage *image = FImages->SubImages(i);
+        const TGIFGraphicControlExtension *control = image->GraphicControlExtension();
         if (control && control->Delay() > 0)
             return i + 1;
+        const TGIFExtensionList *extensions = image->Extensions();
+        for (int j = 0; j < extensions->Count() && !looping; ++j)
+            looping = dynamic_cast<const TGIFAppExtNSLoop *>(extensions->Extensions(j)) != nullptr;
     }
-    return std::min(count, 1);
+    return looping ? std::min(count, 1) : count;
 }
 
 void TGIFImage::DrawBuffer(QPainter &Canvas, const QRect &Rect, TBitmap &Bitmap)

@@ -310,7 +310,7 @@ TEST(GIFImage, ReadsWhatOtherProgramsWrite)
 TEST(GIFImage, AnAnimationStandsStillOnTheFirstFrameItHolds)
 {
     // Frames without a delay are shown for no time: the still is built up to the
-    // first frame with one; without one it is the first frame, looping or not.
+    // first frame with one; without one, a looping animation's first frame, or all.
     const QByteArray loop = QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     const QByteArray noDelay("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
     const QByteArray delay("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
@@ -323,7 +323,7 @@ TEST(GIFImage, AnAnimationStandsStillOnTheFirstFrameItHolds)
                                        (looping ? loop : QByteArray()) + noDelay + OnePixel
                                            + (held ? delay : noDelay) + second + noDelay + third));
             ASSERT_TRUE(l.Error.isEmpty()) << l.Error.toStdString();
-            const TColor still = held ? 0x020202 : 0x010101;
+            const TColor still = held ? 0x020202 : looping ? 0x010101 : 0x030303;
             ASSERT_NE(l.Image->GetBitmap(), nullptr);
             EXPECT_EQ(l.Image->GetBitmap()->Pixel(0, 0) & 0xFFFFFF, still);
             l.Image->SetDrawOptions(l.Image->DrawOptions() & ~AnimatedPaint);
