@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 // The program's envelope definitions for the whole run, kept in the INI store
@@ -26,6 +27,10 @@ public:
     ~DefinitionStore() override;
 
     const TDescribedList<TEnvelopeData> &List() const { return m_list; }
+
+    // Why the named definition would print nothing with the texts the program holds
+    // (empty when it fits); set by the window that holds them.
+    std::function<QString(const TEnvelopeData &Envelope, const QString &Name)> LayoutProblem;
 
     // The current entry's index: -1 exactly when the list is empty.
     int CurrentIndex() const;

@@ -2,161 +2,301 @@
 
 #include "engine/EnvDim.h"
 #include "engine/RetAddr.h"
-#include "engine/ZipBarCo.h"
 #include "foundation/QmPrinter.h"
 
-#include <QStringList>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QTextItem>
 
 #include <algorithm>
-#include <limits>
-#include <optional>
+#include <cmath>
 
 namespace {
 
-enum { BarCodeAbove = 0, BarCodeBottom = 1, BarCodeNone = 2, BarCodeBelow = 3 };
-
-// Keeps the bar code's own arithmetic clear of overflow for extreme stored distances.
-int clamped(qint64 value)
-{
-    constexpr qint64 limit = std::numeric_limits<int>::max() / 4;
-    return static_cast<int>(std::clamp(value, -limit, limit));
-}
-
-int pixels(qint64 hundredths, int perInch)
-{
-    return clamped(hundredths * perInch / 100);
-}
-
-// Where the bars would go: nothing is drawn.
-class PlacingCanvas : public TBarCodeCanvas
+// Records where ink would fall, in device pixels, and draws nothing. It takes every
+// primitive as the painter gives it, untransformed, and maps it itself.
+class InkEngine : public QPaintEngine
 {
 public:
-    PlacingCanvas(int lx, int ly) : m_lx(lx), m_ly(ly) {}
-    int LogPixelsX() const override { return m_lx; }
-    int LogPixelsY() const override { return m_ly; }
-    void Line(int x1, int y1, int x2, int y2, int penWidth) override
+    explicit InkEngine(TInkDevice &device) : QPaintEngine(AllFeatures), m_device(device) {}
+    bool begin(QPaintDevice *) override
     {
-        m_right = std::max({m_right, x1 + penWidth, x2 + penWidth});
-        m_bottom = std::max({m_bottom, y1, y2});
+        m_transform = QTransform();
+        m_pen = QPen();
+        return true;
     }
-    // Past the last bar, and below it, since the last Reset.
-    int Right() const { return m_right; }
-    int Bottom() const { return m_bottom; }
-    void Reset() { m_right = m_bottom = std::numeric_limits<int>::min(); }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+        if (state.state() & DirtyBrush)
+            m_brush = state.brush();
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        if (item.text().trimmed().isEmpty() || m_pen.style() == Qt::NoPen)
+            return;
+        record(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { record(r); }
+    void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        record(r);
+    }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override { record(r); }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            stroke(QRectF(lines[i].p1(), lines[i].p2()).normalized());
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            shape(rects[i].normalized());
+    }
+    void drawEllipse(const QRectF &r) override { shape(r.normalized()); }
+    void drawPath(const QPainterPath &path) override { shape(path.boundingRect()); }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        if (count <= 0)
+            return;
+        QPolygonF polygon(QList<QPointF>(points, points + count));
+        if (mode == PolylineMode)
+            stroke(polygon.boundingRect());
+        else
+            shape(polygon.boundingRect());
+    }
+    void drawPoints(const QPointF *points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            stroke(QRectF(points[i], points[i]));
+    }
 
 private:
-    int m_lx;
-    int m_ly;
-    int m_right = std::numeric_limits<int>::min();
-    int m_bottom = std::numeric_limits<int>::min();
+    void record(const QRectF &box) { m_device.Record(m_transform.mapRect(box)); }
+    // A pen reaches half its width past the line; a flat cap does not reach past its ends,
+    // but which way a line runs does not matter for a box around it.
+    void stroke(const QRectF &box)
+    {
+        if (m_pen.style() == Qt::NoPen)
+            return;
+        const double half = std::max(m_pen.widthF(), 1.0) / 2;
+        if (m_pen.capStyle() == Qt::FlatCap && (box.width() == 0 || box.height() == 0)) {
+            record(box.width() == 0 ? box.adjusted(-half, 0, half, 0) : box.adjusted(0, -half, 0, half));
+            return;
+        }
+        record(box.adjusted(-half, -half, half, half));
+    }
+    void shape(const QRectF &box)
+    {
+        if (m_pen.style() != Qt::NoPen)
+            stroke(box);
+        else if (m_brush.style() != Qt::NoBrush)
+            record(box);
+    }
+
+    TInkDevice &m_device;
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
 };
+
+const char *partName(TPagePart part)
+{
+    switch (part) {
+    case TPagePart::ReturnPicture: return "the return address's picture";
+    case TPagePart::ReturnText: return "the return address";
+    case TPagePart::Destination: return "the destination address";
+    case TPagePart::BarCode: return "the bar code";
+    case TPagePart::Attention: return "the attention line";
+    case TPagePart::FacingMark: return "the facing identification mark";
+    case TPagePart::Border: return "the test border";
+    case TPagePart::FoldMarks: return "the fold marks";
+    }
+    return "";
+}
+
+// The bar code before the destination: a code above the address moves the address with it.
+constexpr TPagePart judged[] = {TPagePart::ReturnPicture, TPagePart::ReturnText, TPagePart::BarCode,
+                                TPagePart::Destination,   TPagePart::Attention,  TPagePart::FacingMark};
+
+// Within a hundredth of a pixel is on the line: boxes mapped through a scale are not exact.
+constexpr double kSlack = 0.01;
 
 } // namespace
 
-QList<TLayoutPart> PartsOutsidePage(const TLayoutGeometry &g)
+TInkDevice::TInkDevice(int LogPixelsX, int LogPixelsY, int Width, int Height)
+    : m_lx(std::max(LogPixelsX, 1)), m_ly(std::max(LogPixelsY, 1)), m_width(std::max(Width, 1)),
+      m_height(std::max(Height, 1)), m_engine(std::make_unique<InkEngine>(*this))
+{}
+
+TInkDevice::~TInkDevice() = default;
+
+QPaintEngine *TInkDevice::paintEngine() const
 {
-    QList<TLayoutPart> outside;
-    if (g.LX <= 0 || g.LY <= 0)
-        return outside;
-    if (g.PW <= 0 || g.PH <= 0 || g.PrintableWidth <= 0 || g.PrintableHeight <= 0)
-        return {TLayoutPart::Paper};
-    const qint64 TT = g.TriFoldFromTop;
-    const qint64 TB = g.TriFoldFromBottom;
-    // The page the job draws on: the custom envelope, within what the sheet can print,
-    // from the top fold to the bottom one.
-    const int right = std::min(g.PW, g.PrintableWidth);
-    const int top = std::max(0, pixels(TT, g.LY));
-    const int bottom = std::min(g.PrintableHeight, pixels(qint64(g.PH) - TB, g.LY));
-    const auto inside = [&](int x, int y) { return x >= 0 && y >= top && x < right && y < bottom; };
-    const auto twips = [](qint64 hundredths) { return clamped(hundredths * 1440 / 100); };
-    const int PWT = g.PWT > 0 ? g.PWT : clamped(qint64(g.PW) * 1440 / g.LX);
-    const int PHT = g.PHT > 0 ? g.PHT : twips(g.PH);
-    const int bottomTwips = std::min(twips(qint64(g.PH) - TB), clamped(qint64(bottom) * 1440 / g.LY));
+    return m_engine.get();
+}
 
-    // The return address, cut where the destination starts, as the job cuts it.
-    const qint64 destinationBase = qint64(g.PH) - TB - g.DestinationBottom + g.BM;
-    if (!inside(pixels(g.ReturnLeft, g.LX), pixels(qint64(g.ReturnTop) + TT, g.LY))) {
-        outside << TLayoutPart::ReturnAddress;
-    } else if (g.ReturnFits) {
-        const int returnBottom = std::min(
-            {twips(qint64(g.PH) + TB - g.DestinationBottom), twips(destinationBase), PHT, bottomTwips});
-        if (!g.ReturnFits(
-                FormatRect{twips(g.ReturnLeft), twips(qint64(g.ReturnTop) + TT), PWT - 2880, returnBottom}))
-            outside << TLayoutPart::ReturnAddressCut;
+int TInkDevice::metric(PaintDeviceMetric Metric) const
+{
+    switch (Metric) {
+    case PdmWidth: return m_width;
+    case PdmHeight: return m_height;
+    case PdmWidthMM: return int(qint64(m_width) * 254 / 10 / m_lx);
+    case PdmHeightMM: return int(qint64(m_height) * 254 / 10 / m_ly);
+    case PdmDpiX:
+    case PdmPhysicalDpiX: return m_lx;
+    case PdmDpiY:
+    case PdmPhysicalDpiY: return m_ly;
+    case PdmNumColors: return 0x7fffffff;
+    case PdmDepth: return 32;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return 0;
     }
+}
 
-    // The destination as the job places it: a bar code above it moves it left to fit
-    // the page (the shortest code, five digits and the check digit, moves it least).
-    PlacingCanvas canvas(g.LX, g.LY);
-    const QString shortest = QStringLiteral("000000");
-    int x = pixels(g.DestinationLeft, g.LX);
-    int y = pixels(destinationBase, g.LY);
-    int left = twips(g.DestinationLeft);
-    int textTop = twips(destinationBase);
-    std::optional<TLayoutPart> barCode; // none while the bars fit
-    const auto placeBars = [&](int barX, int barY) -> std::optional<TLayoutPart> {
-        if (!inside(barX, barY))
-            return TLayoutPart::BarCode;
-        if (canvas.Right() > right || canvas.Bottom() > bottom)
-            return TLayoutPart::BarCodeCut;
-        return std::nullopt;
+void TInkDevice::StartPart(TPagePart Part)
+{
+    m_current = Part;
+}
+
+void TInkDevice::TextPlaced(TPagePart Part, const QRectF &Frame, bool Whole)
+{
+    m_parts[size_t(Part)].frame = Frame;
+    m_parts[size_t(Part)].whole = Whole;
+}
+
+void TInkDevice::Clear()
+{
+    m_parts = {};
+    m_current = TPagePart::Border;
+}
+
+void TInkDevice::Record(const QRectF &Box)
+{
+    if (Box.isValid() || Box.width() > 0 || Box.height() > 0)
+        m_parts[size_t(m_current)].ink.append(Box);
+}
+
+std::optional<TLayoutFault> JudgePage(const TInkDevice &Device, const TPageMetrics &Page, int TriFoldFromTop,
+                                      int TriFoldFromBottom)
+{
+    if (!Page.Paper || Page.PW <= 0 || Page.PH <= 0 || Page.PrintableWidth <= 0 || Page.PrintableHeight <= 0)
+        return TLayoutFault{};
+    const double lx = Page.LX;
+    const double ly = Page.LY;
+    // The envelope: the custom size within what the sheet can print, between the folds.
+    const QRectF envelope(QPointF(0, qint64(TriFoldFromTop) * Page.LY / 100),
+                          QPointF(std::min(Page.PW, Page.PrintableWidth),
+                                  std::min<qint64>(Page.PrintableHeight,
+                                                   (qint64(Page.PH) - TriFoldFromBottom) * Page.LY / 100)));
+    const auto fault = [](TLayoutFault::Kind kind, TPagePart part) {
+        TLayoutFault f;
+        f.kind = kind;
+        f.part = part;
+        return f;
     };
-    if (g.BarCodePlacement == BarCodeAbove) {
-        const int barTop = y;
-        canvas.Reset();
-        DrawPostnet(canvas, shortest, x, y, g.PW);
-        barCode = placeBars(x, barTop);
-        left = clamped(qint64(x) * 1440 / g.LX);
-        textTop = clamped(qint64(y) * 1440 / g.LY + BarCodeHeight(canvas));
-    }
-    const bool destinationInside = inside(x, y);
-    if (!destinationInside) {
-        outside << TLayoutPart::Destination;
-    } else if (g.DestinationFits && g.BarCodePlacement != BarCodeBelow
-               && !g.DestinationFits(FormatRect{left, textTop, PWT, bottomTwips})) {
-        outside << TLayoutPart::DestinationCut;
-    }
-    if (g.BarCodePlacement == BarCodeBelow) {
-        // The job lets the text grow by fifths of an inch (at most 60 times) and puts the
-        // bars a tenth of an inch below: the most it may grow with the bars still on the page.
-        int steps = 0;
-        for (int k = 1; k <= 61; ++k) {
-            int kx = x;
-            int ky = clamped(qint64(y) + (qint64(288) * k + 144) * g.LY / 1440);
-            const int kTop = ky;
-            canvas.Reset();
-            DrawPostnet(canvas, shortest, kx, ky, g.PW);
-            if (placeBars(kx, kTop))
-                break;
-            steps = k;
+    for (TPagePart part : judged) {
+        const QList<QRectF> &ink = Device.Ink(part);
+        if (ink.isEmpty())
+            continue;
+        QRectF box = ink.first();
+        for (const QRectF &r : ink)
+            box = box.united(r);
+        // The farthest it runs past an edge.
+        const double over[4] = {(envelope.left() - box.left()) / lx, (envelope.top() - box.top()) / ly,
+                                (box.right() - envelope.right()) / lx,
+                                (box.bottom() - envelope.bottom()) / ly};
+        const auto worst = std::max_element(std::begin(over), std::end(over));
+        if (*worst * std::max(lx, ly) > kSlack) {
+            TLayoutFault f = fault(TLayoutFault::PastEdge, part);
+            f.edge = TLayoutFault::Edge(worst - std::begin(over));
+            f.inches = *worst;
+            // How far away a part lies that is not on the envelope at all.
+            const double starts[4] = {
+                (envelope.left() - box.right()) / lx, (envelope.top() - box.bottom()) / ly,
+                (box.left() - envelope.right()) / lx, (box.top() - envelope.bottom()) / ly};
+            if (starts[f.edge] >= 0) {
+                f.wholly = true;
+                f.inches = starts[f.edge];
+            }
+            return f;
         }
-        if (!destinationInside) {
-            barCode = TLayoutPart::BarCode;
-        } else if (steps == 0) {
-            barCode = TLayoutPart::BarCodeCut;
-        } else if (g.DestinationFits
-                   && !g.DestinationFits(
-                       FormatRect{left, textTop, PWT, clamped(qint64(textTop) + 288 * steps)})) {
-            // Cut text is the destination's fault when even the whole page would not hold it.
-            if (!g.DestinationFits(FormatRect{left, textTop, PWT, std::min(bottomTwips, textTop + 288 * 61)}))
-                outside << TLayoutPart::DestinationCut;
-            barCode = TLayoutPart::BarCodeCut;
+        if (const std::optional<QRectF> frame = Device.Frame(part)) {
+            const double wider = std::max(frame->left() - box.left(), box.right() - frame->right());
+            if (wider > kSlack) {
+                TLayoutFault f = fault(TLayoutFault::PastPlace, part);
+                f.edge = box.right() - frame->right() >= frame->left() - box.left() ? TLayoutFault::Right
+                                                                                    : TLayoutFault::Left;
+                f.inches = wider / lx;
+                return f;
+            }
         }
-    } else if (g.BarCodePlacement == BarCodeBottom) {
-        x = clamped(qint64(g.PhysW) - 2 * qint64(g.LX));
-        y = clamped(pixels(qint64(g.PH) - TB, g.LY) - qint64(BarCodeHeight(canvas)));
-        const int barTop = y;
-        canvas.Reset();
-        DrawPostnet(canvas, shortest, x, y, g.PW);
-        barCode = placeBars(x, barTop);
+        if (!Device.Whole(part))
+            return fault(TLayoutFault::Cut, part);
     }
-    if (barCode)
-        outside << *barCode;
+    for (size_t a = 0; a < std::size(judged); ++a) {
+        for (size_t b = a + 1; b < std::size(judged); ++b) {
+            for (const QRectF &first : Device.Ink(judged[a])) {
+                for (const QRectF &second : Device.Ink(judged[b])) {
+                    const QRectF common = first.intersected(second);
+                    if (common.width() > kSlack && common.height() > kSlack) {
+                        TLayoutFault f = fault(TLayoutFault::Covers, judged[b]);
+                        f.other = judged[a];
+                        return f;
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
 
-    if (g.FacingMark && g.BarCodePlacement != BarCodeNone
-        && !inside(clamped(qint64(g.PhysW) - pixels(g.FacingMarkFromRight, g.LX)), top))
-        outside << TLayoutPart::FacingMark;
-    return outside;
+QString LayoutFaultText(const QString &Definition, const TLayoutVerdict &Verdict, int Measure)
+{
+    if (!Verdict.fault)
+        return {};
+    const TLayoutFault &f = *Verdict.fault;
+    if (f.kind == TLayoutFault::NoPaper)
+        return QStringLiteral("The envelope definition \"%1\" has no paper size: choose a paper, or give a "
+                              "custom size, in the envelope definitions manager.")
+            .arg(Definition);
+    QString with;
+    if (Verdict.address >= 0) {
+        with = QStringLiteral(" with address %1").arg(Verdict.address + 1);
+        if (!Verdict.firstLine.trimmed().isEmpty())
+            with += QStringLiteral(" (\"%1\")").arg(Verdict.firstLine.trimmed());
+    }
+    // Rounded up: what runs over by a hair is not said to run over by nothing.
+    const double hundredths = std::ceil(f.inches * (Measure == 1 ? 254 : 100) - 1e-6);
+    const QString length = QString::number(std::max(hundredths, 1.0) / 100, 'f', 2)
+                           + (Measure == 1 ? QStringLiteral(" cm") : QStringLiteral(" in"));
+    static const char *const edges[] = {"left", "top", "right", "bottom"};
+    const QString part = QLatin1String(partName(f.part));
+    QString what;
+    switch (f.kind) {
+    case TLayoutFault::NoPaper: break;
+    case TLayoutFault::PastEdge:
+        what = QString::fromLatin1(f.wholly ? "%1 lies %2 past the %3 edge of the envelope"
+                                            : "%1 runs %2 past the %3 edge of the envelope")
+                   .arg(part, length, QLatin1String(edges[f.edge]));
+        break;
+    case TLayoutFault::PastPlace:
+        what = QStringLiteral("a line of %1 is %2 wider than its place on the envelope").arg(part, length);
+        break;
+    case TLayoutFault::Cut:
+        what = QStringLiteral("%1 does not fit in its place on the envelope").arg(part);
+        break;
+    case TLayoutFault::Covers:
+        what = QStringLiteral("%1 runs over %2").arg(part, QLatin1String(partName(f.other)));
+        break;
+    }
+    return QStringLiteral("The envelope definition \"%1\" does not fit%2: %3.").arg(Definition, with, what);
 }
 
 TPageMetrics ReadPageMetrics(TZambPrinter &Printer)
@@ -170,31 +310,13 @@ TPageMetrics ReadPageMetrics(TZambPrinter &Printer)
     m.BM = Printer.GetBottomMargin();
     m.PWT = Printer.GetPageWidthTwips();
     m.PHT = Printer.GetPageHeightTwips();
-    return m;
-}
-
-TLayoutGeometry LayoutGeometry(TZambPrinter &Printer, const TEnvelopeData &Envelope, int BarCodePlacement,
-                               bool FacingMark)
-{
-    TLayoutGeometry g;
-    static_cast<TPageMetrics &>(g) = ReadPageMetrics(Printer);
-    // The sheet's own printable area, whatever custom size is drawn on it.
-    g.PrintableWidth = Printer.GetDeviceCaps(HORZRES);
-    g.PrintableHeight = Printer.GetDeviceCaps(VERTRES);
+    m.OffsetX = Printer.CustomSize() ? 0 : Printer.PhysicalOffsetX();
+    m.PrintableWidth = Printer.GetDeviceCaps(HORZRES);
+    m.PrintableHeight = Printer.GetDeviceCaps(VERTRES);
     // A printer that reports no paper sizes leaves a definition without one, unless it
     // has a custom size; the sheet the job would fall back on is not the envelope.
-    if (Printer.GetPaperWidth() <= 0 || Printer.GetPaperHeight() <= 0)
-        g.PW = 0;
-    g.ReturnLeft = Envelope.ReturnLeft();
-    g.ReturnTop = Envelope.ReturnTop();
-    g.DestinationLeft = Envelope.DestinationLeft();
-    g.DestinationBottom = Envelope.DestinationBottom();
-    g.FacingMarkFromRight = Envelope.FacingMarkFromRight();
-    g.TriFoldFromTop = Envelope.TriFoldFromTop();
-    g.TriFoldFromBottom = Envelope.TriFoldFromBottom();
-    g.BarCodePlacement = BarCodePlacement;
-    g.FacingMark = FacingMark;
-    return g;
+    m.Paper = Printer.GetPaperWidth() > 0 && Printer.GetPaperHeight() > 0;
+    return m;
 }
 
 int ReturnTextLeft(const TReturnAddress &Return, int ReturnLeft, int LogPixelsX)
@@ -228,46 +350,4 @@ TTextWidths TextWidths(const TEnvelopeData &Envelope, const TReturnAddress *Retu
         right = PageWidthTwips;
     w.Attention = std::max(0, right - left);
     return w;
-}
-
-QString LayoutOutsideText(const QString &Definition, const QList<TLayoutPart> &Parts)
-{
-    if (Parts.isEmpty())
-        return {};
-    if (Parts.contains(TLayoutPart::Paper))
-        return QStringLiteral("The envelope definition \"%1\" has no paper size: choose a paper, or give a "
-                              "custom size, in the envelope definitions manager.")
-            .arg(Definition);
-    const auto joined = [](QStringList names) {
-        QString list = names.takeLast();
-        if (!names.isEmpty())
-            list = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
-        return list;
-    };
-    QStringList starts;
-    QStringList clauses;
-    for (TLayoutPart part : Parts) {
-        switch (part) {
-        case TLayoutPart::Paper: break;
-        case TLayoutPart::ReturnAddress: starts << QStringLiteral("the return address"); break;
-        case TLayoutPart::Destination: starts << QStringLiteral("the destination address"); break;
-        case TLayoutPart::BarCode: starts << QStringLiteral("the bar code"); break;
-        case TLayoutPart::FacingMark: starts << QStringLiteral("the facing identification mark"); break;
-        case TLayoutPart::ReturnAddressCut:
-            clauses << QStringLiteral("the return address does not fit above the destination address");
-            break;
-        case TLayoutPart::DestinationCut:
-            clauses << QStringLiteral("the destination address does not fit on the envelope");
-            break;
-        case TLayoutPart::BarCodeCut:
-            clauses << QStringLiteral("the bar code does not fit on the envelope");
-            break;
-        }
-    }
-    if (!starts.isEmpty())
-        clauses.prepend(QStringLiteral("%1 %2 outside the area the printer can print")
-                            .arg(joined(starts),
-                                 starts.size() == 1 ? QStringLiteral("starts") : QStringLiteral("start")));
-    return QStringLiteral("The envelope definition \"%1\" does not fit its paper: %2.")
-        .arg(Definition, joined(clauses));
 }

@@ -9,7 +9,8 @@
 
 class RichEdit;
 class TEnvelopeData;
-struct TLayoutGeometry;
+struct TLayoutVerdict;
+class TZambPrinter;
 class TPrintProgress;
 class TReturnAddress;
 
@@ -82,9 +83,11 @@ public:
     // Why the selected addresses, the return address or the attention line are more
     // than one envelope holds (lines, characters, tables in tables); empty when none is.
     QString TooMuchToPrint() const;
-    // Lets the layout check lay the return address and every selected address out as
-    // the job would, at the geometry's resolution.
-    void MeasureTexts(TLayoutGeometry &Geometry, TReturnAddress *ReturnAddress) const;
+    // Draws every selected address's page as the job would on the printer as it stands
+    // (one page with no address when none is selected) and says the first that does not
+    // fit its envelope, and why.
+    TLayoutVerdict CheckLayout(TZambPrinter &Printer, TReturnAddress *ReturnAddress,
+                               const TEnvelopeData &Envelope, int BarCodePlacement, bool FacingMark) const;
 
     RichEdit *Destination() const { return m_destination; }
     RichEdit *Return() const { return m_return; }

@@ -36,12 +36,43 @@ int scaled(int value, int num, int den)
     return static_cast<int>(qint64(value) * num / den);
 }
 
+// The recording device of the layout check, when the page is drawn on one.
+TInkDevice *inkDevice(QPainter &canvas)
+{
+    return dynamic_cast<TInkDevice *>(canvas.device());
+}
+
+void startPart(QPainter &canvas, TPagePart part)
+{
+    if (TInkDevice *ink = inkDevice(canvas))
+        ink->StartPart(part);
+}
+
+// Tells the check where a text was laid out and whether all of it fitted.
+void textPlaced(QPainter &canvas, const TPageMetrics &m, TPagePart part, const FormatRect &rect, bool whole)
+{
+    if (TInkDevice *ink = inkDevice(canvas))
+        ink->TextPlaced(part,
+                        QRectF(QPointF(double(rect.Left) * m.LX / 1440, double(rect.Top) * m.LY / 1440),
+                               QPointF(double(rect.Right) * m.LX / 1440, double(rect.Bottom) * m.LY / 1440)),
+                        whole);
+}
+
+// The position a range of the text ends at.
+int rangeEnd(const QTextDocument &text, int first, int last)
+{
+    const int length = text.characterCount() - 1;
+    return last < 0 || last > length ? length : std::max(last, std::clamp(first, 0, length));
+}
+
 // Lays a rich edit's text out in the rectangle and draws it.
-int renderText(RichEdit *edit, QPainter &canvas, const TPageMetrics &m, const FormatRect &rect, int first,
-               int last, const std::function<bool(int measured, FormatRect &rect)> &grow = {})
+int renderText(RichEdit *edit, QPainter &canvas, const TPageMetrics &m, TPagePart part,
+               const FormatRect &rect, int first, int last,
+               const std::function<bool(int measured, FormatRect &rect)> &grow = {})
 {
     if (!edit)
-        return 0;
+        return rect.Bottom;
+    startPart(canvas, part);
     TFormatRange range;
     range.Canvas = &canvas;
     range.Rect = rect;
@@ -52,6 +83,7 @@ int renderText(RichEdit *edit, QPainter &canvas, const TPageMetrics &m, const Fo
     int measured = FormatRange(*edit->document(), range, text);
     while (grow && grow(measured, range.Rect))
         measured = FormatRange(*edit->document(), range, text);
+    textPlaced(canvas, m, part, range.Rect, measured >= rangeEnd(*edit->document(), first, last));
     DisplayBand(text, range.Rect);
     return range.Rect.Bottom;
 }
@@ -63,13 +95,15 @@ struct LaidOutText
     TFormattedText Text;
     FormatRect Rect;
     const QPaintDevice *Device = nullptr;
+    bool Whole = true;
 };
 
-void renderSameOnEveryPage(RichEdit *edit, QPainter &canvas, const TPageMetrics &m, const FormatRect &rect,
-                           LaidOutText &cache)
+void renderSameOnEveryPage(RichEdit *edit, QPainter &canvas, const TPageMetrics &m, TPagePart part,
+                           const FormatRect &rect, LaidOutText &cache)
 {
     if (!edit)
         return;
+    startPart(canvas, part);
     const bool same = cache.Device && cache.Device == canvas.device() && cache.Rect.Left == rect.Left
                       && cache.Rect.Top == rect.Top && cache.Rect.Right == rect.Right
                       && cache.Rect.Bottom == rect.Bottom;
@@ -78,10 +112,11 @@ void renderSameOnEveryPage(RichEdit *edit, QPainter &canvas, const TPageMetrics 
         range.Canvas = &canvas;
         range.Rect = rect;
         range.Page = FormatRect{0, 0, m.PWT, m.PHT};
-        FormatRange(*edit->document(), range, cache.Text);
+        cache.Whole = FormatRange(*edit->document(), range, cache.Text) >= rangeEnd(*edit->document(), 0, -1);
         cache.Rect = rect;
         cache.Device = canvas.device();
     }
+    textPlaced(canvas, m, part, rect, cache.Whole);
     DisplayBand(cache.Text, rect);
 }
 
@@ -161,7 +196,7 @@ void drawReturnPicture(QPainter &canvas, TReturnAddress &ret, const TPageMetrics
 struct PageJob
 {
     const TPageMetrics &m;
-    TEnvelopeData &envelope;
+    const TEnvelopeData &envelope;
     TReturnAddress &ret;
     RichEdit *destination;
     RichEdit *returnBox;
@@ -185,9 +220,12 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
     canvas.setPen(QPen(Qt::black, 8, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 
     // 1. Test border and 2. fold marks, 12 pixels outside each fold.
-    if (job.testEnvelope)
+    if (job.testEnvelope) {
+        startPart(canvas, TPagePart::Border);
         canvas.drawRect(QRectF(0, TT * m.LY / 100, m.PW, (m.PH - TB) * m.LY / 100 - TT * m.LY / 100));
+    }
     if (e.IsTriFoldLetter() && job.triFoldLines) {
+        startPart(canvas, TPagePart::FoldMarks);
         canvas.setPen(QPen(Qt::black, 8, Qt::DotLine, Qt::FlatCap));
         const int top = TT * m.LY / 100 - 12;
         const int bottom = (m.PH - TB) * m.LY / 100 + 12;
@@ -198,6 +236,7 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
 
     // 3. Return picture, then 4. the return text beside it.
     const int Y = (e.ReturnTop() + TT) * m.LY / 100;
+    startPart(canvas, TPagePart::ReturnPicture);
     drawReturnPicture(canvas, job.ret, m, e.ReturnLeft(), Y);
     const int textLeft = ReturnTextLeft(job.ret, e.ReturnLeft(), m.LX);
     // The destination's base, in hundredths of an inch from the printable top.
@@ -205,7 +244,7 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
     // On tri-fold letter the return text stops above the destination and the page's end.
     const int returnBottom =
         std::min({(m.PH + TB - e.DestinationBottom()) * 1440 / 100, destinationBase * 1440 / 100, m.PHT});
-    renderSameOnEveryPage(job.returnBox, canvas, m,
+    renderSameOnEveryPage(job.returnBox, canvas, m, TPagePart::ReturnText,
                           FormatRect{textLeft, (e.ReturnTop() + TT) * 1440 / 100, m.PWT - 2880, returnBottom},
                           *job.returnText);
 
@@ -217,6 +256,7 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
     int top = destinationBase * 1440 / 100;
     QString digits;
     if (job.placement == BarCodeAbove) {
+        startPart(canvas, TPagePart::BarCode);
         BuildZipDigits(addressLines, digits);
         DrawPostnet(barCanvas, digits, x, y, m.PW);
         left = scaled(x, 1440, m.LX);
@@ -234,8 +274,10 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
         ++extensions;
         return true;
     };
-    const int bottom = renderText(job.destination, canvas, m, rect, address.StartChar, address.EndChar, grow);
+    const int bottom = renderText(job.destination, canvas, m, TPagePart::Destination, rect, address.StartChar,
+                                  address.EndChar, grow);
     if (job.placement == BarCodeBelow) {
+        startPart(canvas, TPagePart::BarCode);
         BuildZipDigits(addressLines, digits);
         y = y + scaled(bottom + 144 - top, m.LY, 1440);
         DrawPostnet(barCanvas, digits, x, y, m.PW);
@@ -247,20 +289,25 @@ void printPage(QPainter &canvas, const PageJob &job, const TSingleAddress &addre
     const int attentionLeft = e.AttentionLeft() * 1440 / 100;
     const int attentionRight = attentionLeft + TextWidths(e, nullptr, m.PWT, m.LX).Attention;
     renderSameOnEveryPage(
-        job.attention, canvas, m,
+        job.attention, canvas, m, TPagePart::Attention,
         FormatRect{attentionLeft, attentionBase * 1440 / 100, attentionRight, (m.PH - TB) * 1440 / 100},
         *job.attentionText);
 
-    // 7. Bar code at the bottom edge, two inches in from the physical right edge.
+    // The paper's physical right edge, where drawing starts at the printable corner.
+    const int paperRight = m.PhysW - m.OffsetX;
+    // 7. Bar code at the bottom edge, two inches in from the paper's right edge.
     if (job.placement == BarCodeBottom) {
+        startPart(canvas, TPagePart::BarCode);
         BuildZipDigits(addressLines, digits);
-        x = m.PhysW - 2 * m.LX;
+        x = paperRight - 2 * m.LX;
         y = (m.PH - TB) * m.LY / 100 - BarCodeHeight(barCanvas);
         DrawPostnet(barCanvas, digits, x, y, m.PW);
     }
-    // 8. Facing identification mark.
-    if (job.facingMark && job.placement != BarCodeNone)
-        DrawFacingMark(barCanvas, m.PhysW - e.FacingMarkFromRight() * m.LX / 100, TT * m.LY / 100);
+    // 8. Facing identification mark, measured from the paper's right edge as postal rules do.
+    if (job.facingMark && job.placement != BarCodeNone) {
+        startPart(canvas, TPagePart::FacingMark);
+        DrawFacingMark(barCanvas, paperRight - e.FacingMarkFromRight() * m.LX / 100, TT * m.LY / 100);
+    }
 }
 
 // What one envelope may hold: far more than any address, and little enough that a
@@ -306,32 +353,6 @@ QString tooMuchText(const QTextDocument &text, int first, int last, const QStrin
     return {};
 }
 
-// A canvas of a printer's resolution that draws nowhere, for laying text out as the job does.
-struct MeasuringCanvas
-{
-    MeasuringCanvas(int lx, int ly) : image(1, 1, QImage::Format_RGB32)
-    {
-        image.setDotsPerMeterX(qRound(lx / 0.0254));
-        image.setDotsPerMeterY(qRound(ly / 0.0254));
-        painter.begin(&image);
-    }
-    QImage image;
-    QPainter painter;
-};
-
-bool fitsIn(const QTextDocument &text, QPainter &canvas, const FormatRect &rect, int first, int last)
-{
-    TFormatRange range;
-    range.Canvas = &canvas;
-    range.Rect = rect;
-    range.First = first;
-    range.Last = last;
-    TFormattedText laidOut;
-    const int length = text.characterCount() - 1;
-    const int wanted = last < 0 ? length : std::clamp(last, 0, length);
-    return FormatRange(text, range, laidOut) >= wanted;
-}
-
 } // namespace
 
 QString TAddressPrintList::TooMuchToPrint() const
@@ -359,37 +380,50 @@ QString TAddressPrintList::TooMuchToPrint() const
     return {};
 }
 
-void TAddressPrintList::MeasureTexts(TLayoutGeometry &Geometry, TReturnAddress *ReturnAddress) const
+TLayoutVerdict TAddressPrintList::CheckLayout(TZambPrinter &Printer, TReturnAddress *ReturnAddress,
+                                              const TEnvelopeData &Envelope, int BarCodePlacement,
+                                              bool FacingMark) const
 {
-    if (Geometry.LX <= 0 || Geometry.LY <= 0)
-        return;
-    auto canvas = std::make_shared<MeasuringCanvas>(Geometry.LX, Geometry.LY);
-    if (m_return) {
-        // Beside the picture, as the job puts it.
-        int shift = 0;
-        if (ReturnAddress) {
-            shift = ReturnTextLeft(*ReturnAddress, Geometry.ReturnLeft, Geometry.LX)
-                    - Geometry.ReturnLeft * 1440 / 100;
+    TLayoutVerdict verdict;
+    const TPageMetrics m = ReadPageMetrics(Printer);
+    if (m.LX <= 0 || m.LY <= 0)
+        return verdict;
+    TInkDevice device(m.LX, m.LY, std::max(m.PW, m.PrintableWidth),
+                      std::max(m.PH * m.LY / 100, m.PrintableHeight));
+    TReturnAddress none;
+    LaidOutText returnText;
+    LaidOutText attentionText;
+    // clang-format off
+    const PageJob job{m, Envelope, ReturnAddress ? *ReturnAddress : none, m_destination, m_return, m_attention,
+                      false, BarCodePlacement, false, FacingMark, &returnText, &attentionText};
+    // clang-format on
+    const auto drawn = [&](const TSingleAddress &address, const QStringList &lines) {
+        device.Clear();
+        QPainter painter(&device);
+        printPage(painter, job, address, lines);
+        painter.end();
+        return JudgePage(device, m, Envelope.TriFoldFromTop(), Envelope.TriFoldFromBottom());
+    };
+    bool any = false;
+    for (int i = 0; i < Count(); ++i) {
+        const TSingleAddress &address = GetAddress(i);
+        if (!address.Selected)
+            continue;
+        any = true;
+        const QStringList lines = AddressLines(i);
+        verdict.fault = drawn(address, lines);
+        if (verdict.fault) {
+            verdict.address = i;
+            verdict.firstLine = lines.value(0);
+            return verdict;
         }
-        const QTextDocument *text = m_return->document();
-        Geometry.ReturnFits = [canvas, text, shift](const FormatRect &rect) {
-            return fitsIn(*text, canvas->painter,
-                          FormatRect{rect.Left + shift, rect.Top, rect.Right, rect.Bottom}, 0, -1);
-        };
     }
-    if (m_destination) {
-        QList<QPair<int, int>> ranges;
-        for (int i = 0; i < Count(); ++i) {
-            if (GetAddress(i).Selected)
-                ranges.append({GetAddress(i).StartChar, GetAddress(i).EndChar});
-        }
-        const QTextDocument *text = m_destination->document();
-        Geometry.DestinationFits = [canvas, text, ranges](const FormatRect &rect) {
-            return std::all_of(ranges.begin(), ranges.end(), [&](const QPair<int, int> &range) {
-                return fitsIn(*text, canvas->painter, rect, range.first, range.second);
-            });
-        };
+    // With no address the rest of the page still has to fit.
+    if (!any) {
+        TSingleAddress nothing;
+        verdict.fault = drawn(nothing, {});
     }
+    return verdict;
 }
 
 TPrintOutcome TAddressPrintList::PrintEnvelopes(int Copies, bool TestEnvelope, TReturnAddress *ReturnAddress,

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-# A definition whose return address lies off its paper prints nothing. From the menu
-# a person is told what lies outside and may open the definitions manager; "/p" ends
+# A definition whose return address lies off its envelope prints nothing. From the menu
+# a person is told how far it lies off and may open the definitions manager; "/p" ends
 # at once with a failed status and the reason, with no box left waiting for anyone.
 import os
 
@@ -23,7 +23,7 @@ def scenario(desktop):
     step("/p says why and ends")
     program = desktop.start("/p", document)
     assert program.exit_status() == 1, program.output()
-    assert "the return address starts outside the area the printer can print" in program.output(), program.output()
+    assert "the return address lies 11.00 in past the right edge of the envelope" in program.output(), program.output()
     assert not SANITIZER_REPORT.search(program.output()), program.output()
 
     step("a person is told, declines, then opens the definitions manager")

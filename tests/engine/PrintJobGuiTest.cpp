@@ -225,12 +225,13 @@ TEST_F(PrintJobTest, WorkedExampleBarCodeAboveTheAddress)
     DigitsToBars(QStringLiteral("627041234001"), expected);
     EXPECT_EQ(pattern, expected);
 
-    // Facing mark: 2.5 in from the physical right edge, inside printable coordinates.
-    const auto mark = runsOnRow(page, margin + 100, margin + 4100, margin + 4600);
+    // Facing mark: its first bar 2.5 in from the paper's right edge, the last 2 in, as postal
+    // rules measure it, whatever the printer cannot print at the edge.
+    const auto mark = runsOnRow(page, margin + 100, 0, page.width());
     ASSERT_EQ(mark.size(), 5);
-    const int offsets[5] = {4200, 4238, 4350, 4462, 4500};
+    const int fromRight[5] = {1500, 1462, 1350, 1238, 1200};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(mark[i].first + mark[i].second / 2.0, margin + offsets[i], 1.0);
+        EXPECT_NEAR(page.width() - (mark[i].first + mark[i].second / 2.0), fromRight[i], 1.0);
         EXPECT_NEAR(mark[i].second, 15, 1);
         EXPECT_NEAR(darkRunDown(page, mark[i].first + 7, margin), 375, 1);
     }
@@ -313,7 +314,7 @@ TEST_F(PrintJobTest, PlacementsBelowBottomAndNone)
     // None: neither bar code nor facing mark.
     pdf = print(address, 2);
     page = landscapePage(pdf);
-    EXPECT_TRUE(runsOnRow(page, margin + 100, margin + 4100, margin + 4600).isEmpty());
+    EXPECT_TRUE(runsOnRow(page, margin + 100, margin + 3900, margin + 4600).isEmpty());
     for (int y = margin + 900; y < page.height() - margin; ++y)
         ASSERT_LT(runsOnRow(page, y, margin + 2200, margin + 4000).size(), 40) << y;
 }

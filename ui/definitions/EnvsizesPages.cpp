@@ -3,6 +3,7 @@
 #include "engine/DefinitionStore.h"
 #include "engine/LayoutFit.h"
 #include "engine/PreferenceStore.h"
+#include "engine/PrintAddresses.h"
 #include "foundation/Measurements.h"
 #include "foundation/QmPrinter.h"
 #include "platform/GuardedSlot.h"
@@ -264,18 +265,26 @@ void TEnvelopePages::ShowLayoutWarning()
 {
     const TEnvelopeData *data = m_store.CurrentEnvelope();
     TZambPrinter *printer = PrinterInstance();
-    QList<TLayoutPart> outside;
+    QString problem;
     if (data && printer) {
-        const TPreferences &preferences = Preferences().Values();
-        outside = PartsOutsidePage(
-            LayoutGeometry(*printer, *data, preferences.PrintBarCode, preferences.FacingMark));
+        const QString name = m_store.List().Description(m_store.CurrentIndex());
+        if (m_store.LayoutProblem) {
+            problem = m_store.LayoutProblem(*data, name);
+        } else {
+            // Nobody holds any text: the page without it.
+            const TPreferences &preferences = Preferences().Values();
+            const TAddressPrintList none(nullptr, nullptr, nullptr);
+            problem = LayoutFaultText(
+                name,
+                none.CheckLayout(*printer, nullptr, *data, preferences.PrintBarCode, preferences.FacingMark),
+                preferences.Measure);
+        }
     }
-    if (outside.isEmpty()) {
+    if (problem.isEmpty()) {
         m_layoutWarning->hide();
         return;
     }
-    m_layoutWarning->setText(LayoutOutsideText(m_store.List().Description(m_store.CurrentIndex()), outside)
-                             + QStringLiteral(" Nothing can be printed with it."));
+    m_layoutWarning->setText(problem + QStringLiteral(" Nothing can be printed with it."));
     m_layoutWarning->show();
 }
 

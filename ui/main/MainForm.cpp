@@ -121,6 +121,19 @@ TFormStampMain::TFormStampMain(DefinitionStore &Definitions, ReturnAddressStore 
     if (TZambPrinter *printer = PrinterInstance())
         printer->SetPrinterIndex(-1);
     PrintList = std::make_unique<TAddressPrintList>(RichEditDestination, RichEditReturn, RichEditAttention);
+    // The definitions manager warns of what these texts would print off the envelope.
+    m_definitions.LayoutProblem = [this](const TEnvelopeData &Envelope, const QString &Name) {
+        TZambPrinter *printer = PrinterInstance();
+        if (!printer || !PrintList)
+            return QString();
+        TAddressPrintList all(RichEditDestination, RichEditReturn, RichEditAttention);
+        all.Refresh(false);
+        all.SelectAll(true);
+        return LayoutFaultText(Name,
+                               all.CheckLayout(*printer, m_returnAddresses.CurrentReturnAddress(), Envelope,
+                                               Prefs().PrintBarCode, Prefs().FacingMark),
+                               Prefs().Measure);
+    };
     FontSizeTyped = false;
     ActiveBox = 1;
     RichEditDestination->Clear();
@@ -196,6 +209,7 @@ TFormStampMain::~TFormStampMain()
         SetToolbarLeader(nullptr);
     SetReturnAddressEnvironment(nullptr);
     SetEnvelopePreferences(nullptr);
+    m_definitions.LayoutProblem = nullptr;
     PrintList.reset();
     if (FormStampMain == this)
         FormStampMain = nullptr;
@@ -767,18 +781,19 @@ bool TFormStampMain::LayoutRefused(bool WithTexts)
     QString tooMuch;
     if (WithTexts)
         tooMuch = PrintList->TooMuchToPrint();
-    QList<TLayoutPart> outside;
+    TLayoutVerdict verdict;
     if (tooMuch.isEmpty()) {
-        TLayoutGeometry geometry =
-            LayoutGeometry(*printer, *envelope, Prefs().PrintBarCode, Prefs().FacingMark);
-        if (WithTexts)
-            PrintList->MeasureTexts(geometry, m_returnAddresses.CurrentReturnAddress());
-        outside = PartsOutsidePage(geometry);
-        if (outside.isEmpty())
+        // Before the addresses are chosen the page is drawn without them.
+        const TAddressPrintList withoutAddresses(nullptr, RichEditReturn, RichEditAttention);
+        verdict = (WithTexts ? *PrintList : withoutAddresses)
+                      .CheckLayout(*printer, m_returnAddresses.CurrentReturnAddress(), *envelope,
+                                   Prefs().PrintBarCode, Prefs().FacingMark);
+        if (!verdict.fault)
             return false;
     }
     const QString text =
-        (tooMuch.isEmpty() ? LayoutOutsideText(ComboBoxEnvelope->currentText(), outside) : tooMuch)
+        (tooMuch.isEmpty() ? LayoutFaultText(ComboBoxEnvelope->currentText(), verdict, Prefs().Measure)
+                           : tooMuch)
         + QStringLiteral(" Nothing was printed.");
     // Another program or a command line waits for the answer; nobody may be there to close a box.
     if (m_printForCaller) {

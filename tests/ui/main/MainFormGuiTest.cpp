@@ -613,8 +613,8 @@ TEST_F(MainFormTest, ALayoutOffItsPaperPrintsNothingAndSaysWhy)
     StopWindowsDefaultFolders();
     WriteFile(Path("one.txt"), "Cy Dee\r\n1 St\r\n");
     const QString outside =
-        "The envelope definition \"#10 Business\" does not fit its paper: the destination "
-        "address starts outside the area the printer can print.";
+        "The envelope definition \"#10 Business\" does not fit with address 1 (\"Cy Dee\"): the destination "
+        "address lies 12.00 in past the right edge of the envelope.";
     int printed = 0;
     const auto job = [&](TAddressPrintList &, int, bool, TReturnAddress *, TEnvelopeData *, const QString &,
                          int, bool) {
@@ -646,7 +646,7 @@ TEST_F(MainFormTest, ALayoutOffItsPaperPrintsNothingAndSaysWhy)
         form.AutomationPrintEnvelope();
         ADD_FAILURE() << "printed";
     } catch (const Exception &refused) {
-        EXPECT_EQ(refused.Message(), outside + " Nothing was printed.");
+        EXPECT_EQ(refused.Message().toStdString(), (outside + " Nothing was printed.").toStdString());
     }
     EXPECT_TRUE(messages.shown.isEmpty()) << Messages(messages).join("\n").toStdString();
 
@@ -664,7 +664,7 @@ TEST_F(MainFormTest, ALayoutOffItsPaperPrintsNothingAndSaysWhy)
         DlgEnvelopeSizes->reject();
     });
     EXPECT_EQ(form.PrintEnvelope(true), TPrintOutcome::NotPrinted);
-    EXPECT_EQ(warning, outside + " Nothing can be printed with it.");
+    EXPECT_EQ(warning.toStdString(), (outside + " Nothing can be printed with it.").toStdString());
     EXPECT_TRUE(hiddenOnceMoved);
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].message,
@@ -1266,7 +1266,7 @@ TEST_F(MainFormTest, ExtremeStoredNumbersLoadShowAndPrint)
             // every other extreme prints.
             messages.shown.clear();
             form.ActionFilePrintEnvelopeExecute();
-            EXPECT_TRUE(Messages(messages).value(0).contains("does not fit its paper"))
+            EXPECT_TRUE(Messages(messages).value(0).contains("past the"))
                 << Messages(messages).join("\n").toStdString();
             s.definitions->CurrentEnvelope()->ResetLayout();
             for (int placement : {0, 1, 3}) {
@@ -1280,7 +1280,7 @@ TEST_F(MainFormTest, ExtremeStoredNumbersLoadShowAndPrint)
                 form.ActionFilePrintEnvelopeExecute();
                 // The largest font makes an address no envelope holds: refused, not cut.
                 if (extreme == INT_MAX)
-                    EXPECT_TRUE(Messages(messages).value(0).contains("does not fit on the envelope"))
+                    EXPECT_TRUE(Messages(messages).value(0).contains("does not fit with address 1"))
                         << Messages(messages).join("\n").toStdString();
                 else
                     EXPECT_EQ(PdfInfo(pdf).pages, 1) << Messages(messages).join("\n").toStdString();

@@ -1,0 +1,224 @@
+#include "engine/LayoutFit.h"
+
+#include "engine/EnvDim.h"
+#include "engine/PrintAddresses.h"
+#include "engine/RetAddr.h"
+#include "foundation/QmIniFile.h"
+#include "foundation/QmPrinter.h"
+#include "foundation/Unique.h"
+#include "platform/DevMode.h"
+#include "platform/RichEdit.h"
+#include "support/FakeSpooler.h"
+#include "support/PrintTestSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QString PrinterName = QStringLiteral("Envelope Laser");
+
+// #10 and letter, a quarter inch unprintable on every side.
+PrinterCaps envelopeCaps(int dpi)
+{
+    PrinterCaps caps;
+    auto paper = [](const char *media, int w, int l) {
+        SpoolerPaper p;
+        p.keyword = QString::fromLatin1(media);
+        p.width = w;
+        p.length = l;
+        p.left = p.top = p.right = p.bottom = 635;
+        return p;
+    };
+    caps.papers = {paper("na_letter_8.5x11in", 21590, 27940),
+                   paper("na_number-10_4.125x9.5in", 10478, 24130)};
+    caps.bins.append(SpoolerBin{0, QStringLiteral("manual"), QString()});
+    caps.resolutions = {{dpi, dpi}};
+    caps.defaultResolution = 0;
+    NumberPapersAndBins(caps);
+    return caps;
+}
+
+// The printer's #10 envelope (portrait: fed upright), or a custom size on it, with the
+// default layout.
+struct Application
+{
+    Application()
+    {
+        static int argc = 1;
+        static char name[] = "plikora-test";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+    }
+};
+
+struct Page
+{
+    explicit Page(int dpi, int width = 0, int height = 0, bool portrait = false)
+    {
+        IniFile = new TZambIniFile(dir.filePath(QStringLiteral("Plikora.INI")));
+        StartUnique();
+        auto owned = std::make_unique<FakeSpooler>();
+        owned->AddPrinter(PrinterName, envelopeCaps(dpi));
+        owned->SetDefault(PrinterName);
+        StartQmPrinter(std::move(owned));
+        PrinterInstance()->PrinterIndex();
+        envelope.InitForEnvelope10(true);
+        PrinterInstance()->SetSetupDialog([portrait](const QString &, const PrinterCaps &, DevMode &dm) {
+            dm.SetOrientation(portrait ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE);
+            dm.SetPaperSize(DMPAPER_ENV_10);
+            dm.SetMediaKeyword(QStringLiteral("na_number-10_4.125x9.5in"));
+            return true;
+        });
+        envelope.EditPrinterSetup();
+        envelope.ResetLayout();
+        if (width > 0) {
+            PrinterInstance()->SetCustomSize(true);
+            PrinterInstance()->SetCustomWidth(width);
+            PrinterInstance()->SetCustomHeight(height);
+        }
+        // As the main window's boxes: lines as long as they are typed.
+        for (RichEdit *box : {&destination, &returnBox, &attention})
+            box->setWordWrapMode(QTextOption::NoWrap);
+        returnAddress.Lines() = QStringList{QStringLiteral("Your Name"), QStringLiteral("123 Main St")};
+        returnBox.SetText(returnAddress.Lines().join(QLatin1Char('\n')));
+    }
+    ~Page()
+    {
+        StopQmPrinter();
+        StopUnique();
+        delete IniFile;
+        IniFile = nullptr;
+    }
+    TLayoutVerdict check(const QString &addresses, int placement, bool facingMark = true)
+    {
+        destination.SetText(addresses);
+        TAddressPrintList list(&destination, &returnBox, &attention);
+        list.Refresh(false);
+        list.SelectAll(true);
+        return list.CheckLayout(*PrinterInstance(), &returnAddress, envelope, placement, facingMark);
+    }
+
+    Application application;
+    QTemporaryDir dir;
+    TEnvelopeData envelope;
+    TReturnAddress returnAddress;
+    RichEdit destination;
+    RichEdit returnBox;
+    RichEdit attention;
+};
+
+const QString janeDoe =
+    QStringLiteral("Jane Doe\n1234 Meadowbrook Boulevard\nSpringfield Gardens, IL 62704-1234");
+const QString shortAddress = QStringLiteral("Jane Doe\n1 Elm St\nSpringfield IL 62704-1234");
+
+} // namespace
+
+// The check draws each page as the job does and judges where the ink falls: each case is
+// refused with the part that runs over, or every part lies on the envelope and clear of the others.
+TEST(LayoutFitTest, TheCheckDrawsWhatTheJobDraws)
+{
+    enum { Above = 0, Bottom = 1, None = 2, Below = 3 };
+    using Part = TPagePart;
+    struct Case
+    {
+        const char *what;
+        int width, height; // custom size, hundredths; 0: the #10 sheet
+        bool portrait;
+        int placement;
+        QString addresses;
+        std::function<void(Page &)> setup;
+        std::optional<Part> refused; // none: it fits
+        TLayoutFault::Kind kind;
+    };
+    const auto indents = [](int destinationLeft, int destinationBottom) {
+        return [=](Page &p) {
+            p.envelope.SetDestinationLeft(destinationLeft);
+            p.envelope.SetDestinationBottom(destinationBottom);
+        };
+    };
+    const auto nothing = [](Page &) {};
+    const Case cases[] = {
+        {"a #10 with the default layout", 0, 0, false, Below, shortAddress, nothing, {}, {}},
+        {"a line wider than the envelope", 513, 363, false, None, janeDoe, nothing, Part::Destination,
+         TLayoutFault::PastEdge},
+        {"36 pt on a #10", 0, 0, false, None, janeDoe,
+         [](Page &p) { p.destination.document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 36)); },
+         Part::Destination, TLayoutFault::PastEdge},
+        {"a ZIP+4 code above, 3.5 in across", 350, 250, false, Above, shortAddress, indents(50, 150),
+         Part::BarCode, TLayoutFault::PastEdge},
+        {"a code at the bottom edge, 3 in across", 300, 250, false, Bottom, shortAddress, indents(10, 150),
+         Part::BarCode, TLayoutFault::PastEdge},
+        {"an attention line at the bottom edge", 700, 400, false, None, shortAddress,
+         [](Page &p) {
+             p.attention.SetText(QStringLiteral("Attention: Accounts Payable"));
+             p.envelope.SetAttentionBottom(0);
+         },
+         Part::Attention, TLayoutFault::PastEdge},
+        {"a return picture beside the return text", 350, 250, false, None, shortAddress,
+         [](Page &p) {
+             p.envelope.SetDestinationLeft(50);
+             p.returnAddress.SetGraphicFile(QStringLiteral(PLIKORA_TEST_DATA "/graphics/rgb24.bmp"));
+             p.returnAddress.SetGraphicWidth(150);
+             p.returnAddress.SetGraphicHeight(75);
+         },
+         Part::ReturnText, TLayoutFault::PastPlace},
+        {"a picture at the size limits", 0, 0, false, Below, shortAddress,
+         [](Page &p) {
+             p.returnAddress.SetGraphicFile(QStringLiteral(PLIKORA_TEST_DATA "/graphics/rgb24.bmp"));
+             p.returnAddress.SetGraphicWidth(TReturnAddress::MaxGraphicWidth);
+             p.returnAddress.SetGraphicHeight(TReturnAddress::MaxGraphicHeight);
+         },
+         Part::BarCode, TLayoutFault::Covers},
+        {"the facing mark over the return address", 600, 350, false, Above, shortAddress,
+         [](Page &p) {
+             p.returnBox.SetText(QStringLiteral("Our Very Long Company Name Incorporated, Limited, Etc."));
+             p.envelope.SetDestinationLeft(150);
+         },
+         Part::FacingMark, TLayoutFault::Covers},
+        {"a portrait #10", 0, 0, true, Bottom, shortAddress, nothing, Part::Destination,
+         TLayoutFault::PastEdge},
+        {"just fits: 5.13 x 3.63 in, short lines",
+         513,
+         363,
+         false,
+         None,
+         shortAddress,
+         indents(150, 150),
+         {},
+         {}},
+        {"just fits: a code below four lines",
+         0,
+         0,
+         false,
+         Below,
+         QStringLiteral("Jane Doe\nSuite 5\n1 Elm St\nSpringfield IL 62704-1234"),
+         indents(380, 110),
+         {},
+         {}},
+    };
+    for (const int dpi : {300, 600}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << dpi << " dpi");
+            Page page(dpi, c.width, c.height, c.portrait);
+            c.setup(page);
+            const TLayoutVerdict verdict = page.check(c.addresses, c.placement);
+            const QString said = LayoutFaultText(QStringLiteral("Test"), verdict, 0);
+            if (!c.refused) {
+                EXPECT_FALSE(verdict.fault) << said.toStdString();
+                continue;
+            }
+            if (!verdict.fault) {
+                ADD_FAILURE() << "fits";
+                continue;
+            }
+            EXPECT_EQ(int(verdict.fault->part), int(*c.refused)) << said.toStdString();
+            EXPECT_EQ(verdict.fault->kind, c.kind) << said.toStdString();
+        }
+    }
+}
