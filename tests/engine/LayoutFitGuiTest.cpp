@@ -222,3 +222,43 @@ TEST(LayoutFitTest, TheCheckDrawsWhatTheJobDraws)
         }
     }
 }
+
+TEST(LayoutFitTest, SaysWherePartsRunOver)
+{
+    const auto verdict = [](TLayoutFault::Kind kind, TPagePart part, double inches = 0, int address = -1) {
+        TLayoutVerdict v;
+        v.fault = TLayoutFault{};
+        v.fault->kind = kind;
+        v.fault->part = part;
+        v.fault->inches = inches;
+        v.address = address;
+        v.firstLine = address >= 0 ? QStringLiteral("  Jane Doe ") : QString();
+        return v;
+    };
+    EXPECT_EQ(LayoutFaultText("Small", verdict(TLayoutFault::PastEdge, TPagePart::Destination, 0.795, 1), 0),
+              "The envelope definition \"Small\" does not fit with address 2 (\"Jane Doe\"): the destination "
+              "address runs 0.80 in past the right edge of the envelope.");
+    TLayoutVerdict below = verdict(TLayoutFault::PastEdge, TPagePart::Attention, 0.5);
+    below.fault->edge = TLayoutFault::Bottom;
+    below.fault->wholly = true;
+    EXPECT_EQ(LayoutFaultText("Small", below, 1),
+              "The envelope definition \"Small\" does not fit: the attention "
+              "line lies 1.27 cm past the bottom edge of the envelope.");
+    // A hair over is not said to be nothing.
+    EXPECT_EQ(
+        LayoutFaultText("A", verdict(TLayoutFault::PastPlace, TPagePart::ReturnText, 0.0001), 0),
+        "The envelope definition \"A\" does not fit: a line of the return address is 0.01 in wider than "
+        "its place on the envelope.");
+    EXPECT_EQ(LayoutFaultText("A", verdict(TLayoutFault::Cut, TPagePart::Destination, 0, 0), 0),
+              "The envelope definition \"A\" does not fit with address 1 (\"Jane Doe\"): the destination "
+              "address does not fit in its place on the envelope.");
+    TLayoutVerdict covers = verdict(TLayoutFault::Covers, TPagePart::FacingMark);
+    covers.fault->other = TPagePart::ReturnText;
+    EXPECT_EQ(LayoutFaultText("A", covers, 0), "The envelope definition \"A\" does not fit: the facing "
+                                               "identification mark runs over the return address.");
+    EXPECT_EQ(
+        LayoutFaultText("Blank", verdict(TLayoutFault::NoPaper, TPagePart::Destination), 0),
+        "The envelope definition \"Blank\" has no paper size: choose a paper, or give a custom size, in "
+        "the envelope definitions manager.");
+    EXPECT_EQ(LayoutFaultText("Fits", TLayoutVerdict{}, 0), QString());
+}
