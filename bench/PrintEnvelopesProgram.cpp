@@ -2,6 +2,7 @@
 // address, to the built-in PDF printer:  bench_PrintEnvelopesProgram N OUT.pdf
 // or, with "cups" after them, as one job to the default CUPS queue (OUT is not used).
 #include "engine/EnvDim.h"
+#include "engine/LayoutFit.h"
 #include "engine/PrintAddresses.h"
 #include "engine/RetAddr.h"
 #include "foundation/QmIniFile.h"
@@ -63,7 +64,11 @@ int main(int argc, char *argv[])
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
+    // The check a print request makes first draws every page once more.
     QElapsedTimer timer;
+    timer.start();
+    const bool fits = !list.CheckLayout(*PrinterInstance(), &returnAddress, envelope, 0, true).fault;
+    const double checkMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.start();
     list.PrintEnvelopes(1, false, &returnAddress, &envelope, QStringLiteral("Plikora Envelope"), 0, false,
                         GetPrintStatusForm());
@@ -73,8 +78,10 @@ int main(int argc, char *argv[])
     getrusage(RUSAGE_SELF, &usage);
     // The peak before printing is the program with the N addresses in its text box.
     std::printf(
-        "envelopes %d  wall %.1f ms  %.3f ms/envelope  peak memory %ld MiB (%ld MiB before printing)\n",
-        count, ms, count > 0 ? ms / count : 0.0, usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
+        "envelopes %d  wall %.1f ms  %.3f ms/envelope  layout check %.3f ms/envelope%s  peak memory %ld MiB "
+        "(%ld MiB before printing)\n",
+        count, ms, count > 0 ? ms / count : 0.0, count > 0 ? checkMs / count : 0.0, fits ? "" : " (refused)",
+        usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
     FreePrintStatusForm();
     StopQmPrinter();
     StopUnique();
