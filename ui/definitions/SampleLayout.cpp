@@ -45,10 +45,10 @@ TSampleGeometry LayoutSample(const TSampleDistances &D, const TSampleSheet &Shee
     const int tall = toPixels(100, p);
     const int destH = toPixels(150, p);
 
-    int envW = toPixels(Sheet.PaperWidth, p);
-    int envH = toPixels(Sheet.PaperHeight, p);
-    if (!Sheet.TriFoldLetter && envW < envH)
-        std::swap(envW, envH);
+    // The page as it prints: an envelope fed portrait stands upright, since every distance is
+    // taken on that page.
+    const int envW = toPixels(Sheet.PaperWidth, p);
+    const int envH = toPixels(Sheet.PaperHeight, p);
     const int usableW = envW - lm - rm;
     const int usableH = envH - bm - tm;
 

@@ -17,7 +17,7 @@ struct TSampleSheet
     int TopMargin = 0;
     int RightMargin = 0;
     int BottomMargin = 0;
-    // Letter paper folded in thirds is drawn upright, every other paper on its long side.
+    // Letter paper folded in thirds. Every paper is drawn as it prints, a portrait one upright.
     bool TriFoldLetter = false;
 };
 
