@@ -3,6 +3,7 @@
 # a person is told how far it lies off and may open the definitions manager; "/p" ends
 # at once with a failed status and the reason, with no box left waiting for anyone.
 import os
+import re
 
 from desktop import CONFIG, PDF, SANITIZER_REPORT, WORK, first_run, run, step
 
@@ -41,6 +42,23 @@ def scenario(desktop):
     program.wait_main()
     assert not os.path.exists(PDF)
     program.exit()
+
+    step("/p names the address whose line runs off the envelope")
+    with open(settings, encoding="utf-8") as f:
+        text = re.sub(r"Envelope1_(ReturnLeft|DestinationLeft)=-?\d+\n", "", f.read())
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text.replace("[Envelopes]\n", "[Envelopes]\nEnvelope1_DestinationLeft=700\n", 1))
+    with open(document, "w", encoding="utf-8") as f:
+        f.write("Jane Doe\r\n1234 Meadowbrook Boulevard\r\n"
+                "Springfield Gardens Heights North Township Village, IL 62704-1234\r\n")
+    program = desktop.start("/p", document)
+    program.active("Print Envelope")
+    program.keys("Return")
+    assert program.exit_status() == 1, program.output()
+    assert 'does not fit with address 1 ("Jane Doe"): the destination address runs' in program.output(), \
+        program.output()
+    assert "past the right edge of the envelope. Nothing was printed." in program.output(), program.output()
+    assert not os.path.exists(PDF)
 
 
 run(scenario)
