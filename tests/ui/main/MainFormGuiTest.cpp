@@ -675,6 +675,24 @@ TEST_F(MainFormTest, ALayoutOffItsPaperPrintsNothingAndSaysWhy)
     // Where it fits, the print goes on.
     EXPECT_EQ(form.PrintEnvelope(true), TPrintOutcome::Printed);
     EXPECT_EQ(printed, 1);
+
+    // A line too long for the envelope is refused by its address, on the Indents page too.
+    form.RichEditDestination->SetText("Cy Dee\r\n1 St\r\n\r\nJane Doe\r\n" + QString(80, 'W'));
+    messages.shown.clear();
+    messages.answers = {mrYes};
+    QTimer::singleShot(0, [&] {
+        const QLabel *label = DlgEnvelopeSizes->Pages()->LabelLayoutWarning();
+        warning = label->isHidden() ? QString() : label->text();
+        DlgEnvelopeSizes->reject();
+    });
+    EXPECT_EQ(form.PrintEnvelope(true), TPrintOutcome::NotPrinted);
+    const QString tooLong =
+        "The envelope definition \"#10 Business\" does not fit with address 2 (\"Jane Doe\"): "
+        "the destination address runs ";
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].message.startsWith(tooLong)) << messages.shown[0].message.toStdString();
+    EXPECT_TRUE(warning.startsWith(tooLong)) << warning.toStdString();
+    EXPECT_EQ(printed, 1);
 }
 
 // More than an envelope holds is refused before any page is laid out: the command line
