@@ -4,12 +4,14 @@
 #include "engine/RetAddr.h"
 #include "foundation/QmPrinter.h"
 
+#include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QTextItem>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,9 +40,31 @@ public:
     }
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
-        if (item.text().trimmed().isEmpty() || m_pen.style() == Qt::NoPen)
+        const QString text = item.text();
+        qsizetype first = 0;
+        qsizetype end = text.size();
+        while (first < end && text.at(first).isSpace())
+            ++first;
+        while (end > first && text.at(end - 1).isSpace())
+            --end;
+        if (first == end || m_pen.style() == Qt::NoPen)
             return;
-        record(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        // Spaces around the words put no ink: their share of the run's width is left out.
+        double before = 0;
+        double after = 0;
+        if (first > 0 || end < text.size()) {
+            const QFontMetricsF metrics(item.font());
+            const double whole = metrics.horizontalAdvance(text);
+            if (whole > 0) {
+                before = item.width() * metrics.horizontalAdvance(text.left(first)) / whole;
+                after = item.width() * metrics.horizontalAdvance(text.mid(end)) / whole;
+            }
+            // A right-to-left run shows its first characters on the right.
+            if (item.renderFlags() & QTextItem::RightToLeft)
+                std::swap(before, after);
+        }
+        record(QRectF(p.x() + before, p.y() - item.ascent(), std::max(0.0, item.width() - before - after),
+                      item.ascent() + item.descent()));
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { record(r); }
     void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override

@@ -143,65 +143,48 @@ TEST(LayoutFitTest, TheCheckDrawsWhatTheJobDraws)
         };
     };
     const auto nothing = [](Page &) {};
+    const auto picture = [](int width, int height) {
+        return [=](Page &p) {
+            p.returnAddress.SetGraphicFile(QStringLiteral(PLIKORA_TEST_DATA "/graphics/rgb24.bmp"));
+            p.returnAddress.SetGraphicWidth(width);
+            p.returnAddress.SetGraphicHeight(height);
+        };
+    };
+    const auto font = [](int points) {
+        return [=](Page &p) {
+            p.destination.document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        };
+    };
+    const auto attention = [](int bottom) {
+        return [=](Page &p) {
+            p.attention.SetText(QStringLiteral("Attention: Accounts Payable"));
+            p.envelope.SetAttentionBottom(bottom);
+        };
+    };
+    const auto longReturn = [](Page &p) {
+        p.returnBox.SetText(QStringLiteral("Our Very Long Company Name Incorporated, Limited, Etc."));
+        p.envelope.SetDestinationLeft(150);
+    };
+    const QString spaced =
+        QStringLiteral("Jane Doe") + QString(300, QLatin1Char(' '))
+        + QStringLiteral("\n1 Elm St\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\nSpringfield IL 62704-1234");
+    // clang-format off
     const Case cases[] = {
         {"a #10 with the default layout", 0, 0, false, Below, shortAddress, nothing, {}, {}},
-        {"a line wider than the envelope", 513, 363, false, None, janeDoe, nothing, Part::Destination,
-         TLayoutFault::PastEdge},
-        {"36 pt on a #10", 0, 0, false, None, janeDoe,
-         [](Page &p) { p.destination.document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 36)); },
-         Part::Destination, TLayoutFault::PastEdge},
-        {"a ZIP+4 code above, 3.5 in across", 350, 250, false, Above, shortAddress, indents(50, 150),
-         Part::BarCode, TLayoutFault::PastEdge},
-        {"a code at the bottom edge, 3 in across", 300, 250, false, Bottom, shortAddress, indents(10, 150),
-         Part::BarCode, TLayoutFault::PastEdge},
-        {"an attention line at the bottom edge", 700, 400, false, None, shortAddress,
-         [](Page &p) {
-             p.attention.SetText(QStringLiteral("Attention: Accounts Payable"));
-             p.envelope.SetAttentionBottom(0);
-         },
-         Part::Attention, TLayoutFault::PastEdge},
-        {"a return picture beside the return text", 350, 250, false, None, shortAddress,
-         [](Page &p) {
-             p.envelope.SetDestinationLeft(50);
-             p.returnAddress.SetGraphicFile(QStringLiteral(PLIKORA_TEST_DATA "/graphics/rgb24.bmp"));
-             p.returnAddress.SetGraphicWidth(150);
-             p.returnAddress.SetGraphicHeight(75);
-         },
-         Part::ReturnText, TLayoutFault::PastPlace},
-        {"a picture at the size limits", 0, 0, false, Below, shortAddress,
-         [](Page &p) {
-             p.returnAddress.SetGraphicFile(QStringLiteral(PLIKORA_TEST_DATA "/graphics/rgb24.bmp"));
-             p.returnAddress.SetGraphicWidth(TReturnAddress::MaxGraphicWidth);
-             p.returnAddress.SetGraphicHeight(TReturnAddress::MaxGraphicHeight);
-         },
-         Part::BarCode, TLayoutFault::Covers},
-        {"the facing mark over the return address", 600, 350, false, Above, shortAddress,
-         [](Page &p) {
-             p.returnBox.SetText(QStringLiteral("Our Very Long Company Name Incorporated, Limited, Etc."));
-             p.envelope.SetDestinationLeft(150);
-         },
-         Part::FacingMark, TLayoutFault::Covers},
-        {"a portrait #10", 0, 0, true, Bottom, shortAddress, nothing, Part::Destination,
-         TLayoutFault::PastEdge},
-        {"just fits: 5.13 x 3.63 in, short lines",
-         513,
-         363,
-         false,
-         None,
-         shortAddress,
-         indents(150, 150),
-         {},
-         {}},
-        {"just fits: a code below four lines",
-         0,
-         0,
-         false,
-         Below,
-         QStringLiteral("Jane Doe\nSuite 5\n1 Elm St\nSpringfield IL 62704-1234"),
-         indents(380, 110),
-         {},
-         {}},
+        {"a line wider than the envelope", 513, 363, false, None, janeDoe, nothing, Part::Destination, TLayoutFault::PastEdge},
+        {"36 pt on a #10", 0, 0, false, None, janeDoe, font(36), Part::Destination, TLayoutFault::PastEdge},
+        {"a ZIP+4 code above, 3.5 in across", 350, 250, false, Above, shortAddress, indents(50, 150), Part::BarCode, TLayoutFault::PastEdge},
+        {"a code at the bottom edge, 3 in across", 300, 250, false, Bottom, shortAddress, indents(10, 150), Part::BarCode, TLayoutFault::PastEdge},
+        {"an attention line below the sheet", 700, 400, false, None, shortAddress, attention(0), Part::Attention, TLayoutFault::PastEdge},
+        {"a return picture beside the return text", 350, 250, false, None, shortAddress, picture(150, 75), Part::ReturnText, TLayoutFault::PastPlace},
+        {"a picture at the size limits", 0, 0, false, Below, shortAddress, picture(TReturnAddress::MaxGraphicWidth, TReturnAddress::MaxGraphicHeight), Part::BarCode, TLayoutFault::Covers},
+        {"the facing mark over the return address", 600, 350, false, Above, shortAddress, longReturn, Part::FacingMark, TLayoutFault::Covers},
+        {"a portrait #10", 0, 0, true, Bottom, shortAddress, nothing, Part::Destination, TLayoutFault::PastEdge},
+        {"spaces after a line put no ink past the envelope", 0, 0, false, Below, spaced, nothing, {}, {}},
+        {"just fits: 5.13 x 3.63 in, short lines", 513, 363, false, None, shortAddress, indents(150, 150), {}, {}},
+        {"just fits: a code below four lines", 0, 0, false, Below, QStringLiteral("Jane Doe\nSuite 5\n1 Elm St\nSpringfield IL 62704-1234"), indents(380, 110), {}, {}},
     };
+    // clang-format on
     for (const int dpi : {300, 600}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << dpi << " dpi");
