@@ -105,9 +105,10 @@ TSampleSheet TEnvelopeSample::sheet() const
 {
     TZambPrinter &printer = *PrinterInstance();
     const TEnvelopeData *data = m_store.CurrentEnvelope();
-    return {printer.GetPaperWidth(),        printer.GetPaperHeight(), printer.GetLeftMargin(),
-            printer.GetTopMargin(),         printer.GetRightMargin(), printer.GetBottomMargin(),
-            data && data->IsTriFoldLetter()};
+    return {printer.GetPaperWidth(),         printer.GetPaperHeight(),
+            printer.GetLeftMargin(),         printer.GetTopMargin(),
+            printer.GetRightMargin(),        printer.GetBottomMargin(),
+            data && data->IsTriFoldLetter(), printer.GetPhysicalWidth() < printer.GetPhysicalHeight()};
 }
 
 void TEnvelopeSample::LayoutEnvelopeSample()

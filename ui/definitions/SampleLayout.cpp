@@ -45,10 +45,12 @@ TSampleGeometry LayoutSample(const TSampleDistances &D, const TSampleSheet &Shee
     const int tall = toPixels(100, p);
     const int destH = toPixels(150, p);
 
-    // The page as it prints: an envelope fed portrait stands upright, since every distance is
-    // taken on that page.
-    const int envW = toPixels(Sheet.PaperWidth, p);
-    const int envH = toPixels(Sheet.PaperHeight, p);
+    int envW = toPixels(Sheet.PaperWidth, p);
+    int envH = toPixels(Sheet.PaperHeight, p);
+    // The page as it prints, since every distance is taken on that page: an envelope fed
+    // landscape lies on its long side, one fed portrait stands upright.
+    if (!Sheet.TriFoldLetter && (envW < envH) != Sheet.Upright)
+        std::swap(envW, envH);
     const int usableW = envW - lm - rm;
     const int usableH = envH - bm - tm;
 

@@ -17,8 +17,10 @@ struct TSampleSheet
     int TopMargin = 0;
     int RightMargin = 0;
     int BottomMargin = 0;
-    // Letter paper folded in thirds. Every paper is drawn as it prints, a portrait one upright.
+    // Letter paper folded in thirds is drawn upright, every other paper as it prints.
     bool TriFoldLetter = false;
+    // Whether the page prints taller than it is wide.
+    bool Upright = false;
 };
 
 // A definition's layout distances, in hundredths of an inch.

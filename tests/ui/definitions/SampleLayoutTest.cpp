@@ -39,11 +39,14 @@ TEST(SampleLayout, DrawsTheSheetAtItsScale)
     EXPECT_EQ(g.Destination.top(), g.Usable.height());
     EXPECT_EQ(g.Destination.height(), 0);
 
-    // A portrait envelope stands upright as it prints, its facing mark from its own right edge;
-    // a tri-fold letter stands upright with its printable area between the folds.
-    g = LayoutSample(envelope10(), {412, 950, 0, 0, 0, 0, false}, 96, returnSize, attentionSize);
+    // An envelope fed portrait stands upright as it prints, its facing mark from its own right
+    // edge, one fed landscape lies on its long side; a tri-fold letter stands upright with its
+    // printable area between the folds.
+    g = LayoutSample(envelope10(), {412, 950, 0, 0, 0, 0, false, true}, 96, returnSize, attentionSize);
     EXPECT_EQ(g.Envelope.size(), QSize(118, 273));
     EXPECT_EQ(g.FacingMark.left(), 118 - 72);
+    g = LayoutSample(envelope10(), {412, 950, 0, 0, 0, 0, false, false}, 96, returnSize, attentionSize);
+    EXPECT_EQ(g.Envelope.size(), QSize(273, 118));
     d = envelope10();
     d.TriFoldFromTop = 350;
     d.TriFoldFromBottom = 350;
