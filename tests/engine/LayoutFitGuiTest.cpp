@@ -176,6 +176,7 @@ TEST(LayoutFitTest, TheCheckDrawsWhatTheJobDraws)
         {"a ZIP+4 code above, 3.5 in across", 350, 250, false, Above, shortAddress, indents(50, 150), Part::BarCode, TLayoutFault::PastEdge},
         {"a code at the bottom edge, 3 in across", 300, 250, false, Bottom, shortAddress, indents(10, 150), Part::BarCode, TLayoutFault::PastEdge},
         {"an attention line below the sheet", 700, 400, false, None, shortAddress, attention(0), Part::Attention, TLayoutFault::PastEdge},
+        {"an attention line too tall for the room below it", 0, 0, false, None, shortAddress, [&](Page &p) { p.attention.document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 24)); attention(0)(p); }, Part::Attention, TLayoutFault::PastEdge},
         {"a return picture beside the return text", 350, 250, false, None, shortAddress, picture(150, 75), Part::ReturnText, TLayoutFault::PastPlace},
         {"a picture at the size limits", 0, 0, false, Below, shortAddress, picture(TReturnAddress::MaxGraphicWidth, TReturnAddress::MaxGraphicHeight), Part::BarCode, TLayoutFault::Covers},
         {"the facing mark over the return address", 600, 350, false, Above, shortAddress, longReturn, Part::FacingMark, TLayoutFault::Covers},
