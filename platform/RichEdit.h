@@ -217,4 +217,6 @@ private:
     };
     Anchor m_anchor;
     bool m_painting = false;
+    bool m_laying = false;
+    int m_drawnAt = 0; // the offset the pixels on view were drawn at
 };
