@@ -50,8 +50,16 @@ def scenario(desktop):
     shot = os.path.join(OUTPUT, "tall.pgm")
     wait_until("the box drawn", lambda: desktop.run("import", "-window", main, "-depth", "8", shot) is not None)
     width, height, ink = gray_ink(shot)
-    # Rows of the destination box, clear of its edges and of its horizontal scroll bar.
-    lines = ink_lines(ink, range(height * 2 // 5 + 30, height - 90), range(width // 3 + 2, width - 40))[1:-1]
+    columns = range(width // 3 + 2, width - 40)
+    with open(shot, "rb") as f:
+        gray = f.read()[-width * height:]
+    # The destination box's top edge: the last row across it all in the frame's gray. A line
+    # cut by it is left out, as is the last one: a click there would scroll the box.
+    top = max(y for y in range(height * 2 // 5, height * 2 // 5 + 120)
+              if all(gray[y * width + x] < 200 for x in columns))
+    lines = ink_lines(ink, range(top + 1, height - 90), columns)[:-1]
+    if lines[0][0] == top + 1:
+        lines = lines[1:]
     assert len(lines) > 10, lines
     # A gap of more than most of the line above is a blank line between two addresses.
     blank_after = [b[0] - a[1] > 0.9 * (a[1] - a[0]) for a, b in zip(lines, lines[1:])]
