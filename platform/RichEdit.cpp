@@ -252,6 +252,7 @@ void RichEdit::SetText(const QString &text)
     c.setBlockCharFormat(ToFormat(DefAttributes()));
     setCurrentCharFormat(ToFormat(DefAttributes()));
     c.insertText(NormaliseBreaks(text), ToFormat(DefAttributes()));
+    ForgetEdits();
 }
 
 void RichEdit::Clear()
@@ -260,6 +261,12 @@ void RichEdit::Clear()
     QTextCursor c(document());
     c.setBlockCharFormat(ToFormat(DefAttributes()));
     setCurrentCharFormat(ToFormat(DefAttributes()));
+    ForgetEdits();
+}
+
+void RichEdit::ForgetEdits()
+{
+    document()->clearUndoRedoStacks();
 }
 
 int RichEdit::SelStart() const
@@ -363,12 +370,13 @@ void RichEdit::SetModified(bool modified)
 
 void RichEdit::Undo()
 {
-    undo();
+    if (!isReadOnly())
+        undo();
 }
 
 bool RichEdit::CanUndo() const
 {
-    return document()->isUndoAvailable();
+    return !isReadOnly() && document()->isUndoAvailable();
 }
 
 bool RichEdit::CanPaste() const
@@ -728,13 +736,11 @@ void RichEdit::StreamIn(const QByteArray &data)
     if (IsRtf(data)) {
         ReadRtf(data, document());
         setCurrentCharFormat(textCursor().charFormat());
-        return;
+    } else {
+        SetText(DecodePlainText(data));
     }
-    // As for rich text: a load is nothing to undo.
-    const bool undo = document()->isUndoRedoEnabled();
-    document()->setUndoRedoEnabled(false);
-    SetText(DecodePlainText(data));
-    document()->setUndoRedoEnabled(undo);
+    // A load is nothing to undo.
+    ForgetEdits();
 }
 
 QByteArray RichEdit::StreamOut() const

@@ -92,6 +92,8 @@ public:
     QString Text() const;
     void SetText(const QString &text);
     void Clear();
+    // Nothing done so far can be undone: what is in the box now is where Undo stops.
+    void ForgetEdits();
 
     int SelStart() const;
     void SetSelStart(int position);

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -1003,6 +1004,76 @@ TEST_F(MainFormTest, EditingCommandsActOnTheFocusedBox)
     EXPECT_EQ(s.hooks.Imports, 1);
     EXPECT_EQ(s.hooks.Lookups, 1);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Whatever fills a box is not an edit of it: Undo has nothing to take back. The read-only
+// return address takes no edit at all.
+TEST_F(MainFormTest, ALoadIsNothingToUndo)
+{
+    Session s(dir.path());
+    TFormStampMain &form = *s.form;
+    RichEdit &dest = *form.RichEditDestination;
+    const std::pair<const char *, RichEdit *> boxes[] = {
+        {"return", form.RichEditReturn}, {"destination", &dest}, {"attention", form.RichEditAttention}};
+    const auto expectNothingToUndo = [&](const char *after) {
+        for (const auto &[name, box] : boxes)
+            EXPECT_FALSE(box->document()->isUndoAvailable()) << after << ": " << name;
+    };
+    // Edits made by hand, which a load then makes history.
+    const auto edit = [&] {
+        for (RichEdit *box : {&dest, form.RichEditAttention})
+            QTextCursor(box->document()).insertText("typed ");
+        dest.SetModified(false);
+        form.RichEditAttention->SetModified(false);
+    };
+    expectNothingToUndo("the start");
+    form.ComboBoxReturnAddress->setCurrentIndex(1);
+    form.ComboBoxReturnAddressChange();
+    form.ComboBoxEnvelope->setCurrentIndex(1);
+    form.ComboBoxEnvelopeChange();
+    expectNothingToUndo("a return address and a definition chosen");
+
+    WriteFile(Path("attn.txt"), "@attn@Sales\nJane Doe\n1 Elm St\n");
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("attn.txt"), false));
+    EXPECT_EQ(dest.Lines(), QStringList({"Jane Doe", "1 Elm St"}));
+    EXPECT_EQ(form.RichEditAttention->Text(), "Sales");
+    expectNothingToUndo("a text with a marker line");
+    form.ActionEditUndoExecute();
+    EXPECT_EQ(dest.Lines(), QStringList({"Jane Doe", "1 Elm St"}));
+
+    WriteFile(Path("rich.rtf"), "{\\rtf1\\ansi Jane\\par Doe\\par}");
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("rich.rtf"), false));
+    expectNothingToUndo("rich text");
+
+    files.answers << ScriptedFileDialogService::Choose(Path("saved.env"));
+    ASSERT_TRUE(form.ActionFileSaveAsExecute());
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("saved.env"), false));
+    expectNothingToUndo("an envelope file");
+
+    edit();
+    ASSERT_TRUE(form.NewEnvelope());
+    expectNothingToUndo("a new envelope");
+
+    // An edit the read-only box holds is not undone, nor is anything pasted or deleted there.
+    QTextCursor(form.RichEditReturn->document()).insertText("Kept ");
+    const QStringList held = form.RichEditReturn->Lines();
+    Enter(form.RichEditReturn);
+    form.RichEditReturn->SelectAllText();
+    QApplication::clipboard()->setText("pasted");
+    form.ActionEditUndoExecute();
+    form.ActionEditPasteExecute();
+    form.ActionEditDeleteExecute();
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.RichEditReturn, &press);
+    }
+    EXPECT_EQ(form.RichEditReturn->Lines(), held);
+    EXPECT_FALSE(form.RichEditReturn->CanUndo());
+    EXPECT_TRUE(messages.shown.isEmpty()) << Messages(messages).join("\n").toStdString();
 }
 
 TEST_F(MainFormTest, FindSearchesOnAndWrapsAround)
