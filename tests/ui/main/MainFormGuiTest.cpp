@@ -39,7 +39,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -48,6 +47,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -907,6 +907,17 @@ void Enter(QWidget *Box)
     QApplication::sendEvent(Box, &event);
 }
 
+// Keys typed over all a line shows, "\r" for Enter.
+void TypeInto(QLineEdit *line, const QString &keys)
+{
+    line->selectAll();
+    for (const QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, c == '\r' ? int(Qt::Key_Return) : int(c.unicode()), Qt::NoModifier,
+                        c == '\r' ? QString() : QString(c));
+        QApplication::sendEvent(line, &press);
+    }
+}
+
 class ScriptedFontDialog : public TFontDialogService
 {
 public:
@@ -953,18 +964,32 @@ TEST_F(MainFormTest, EditingCommandsActOnTheFocusedBox)
     Enter(&dest);
     dest.SetText("Jane Doe\r\nSpringfield, IL 62704");
 
-    // A typed size applies as typed, up to what rich text holds; without a box it is corrected.
+    // A typed size applies on Enter or on leaving the box, not key by key, up to what rich
+    // text holds; one picked from the list applies at once; without a box nothing is typed.
     dest.SelectAllText();
-    form.ComboBoxFontSize->setEditText("100");
+    const int first = dest.SelAttributes().Size;
+    QLineEdit *size = form.ComboBoxFontSize->lineEdit();
+    TypeInto(size, "14");
+    EXPECT_EQ(dest.SelAttributes().Size, first);
+    TypeInto(size, "\r");
+    EXPECT_EQ(dest.SelAttributes().Size, 14);
+    dest.Undo();
+    EXPECT_EQ(dest.SelAttributes().Size, first);
+    TypeInto(size, "100\r");
     EXPECT_EQ(dest.SelAttributes().Size, 100);
-    form.ComboBoxFontSize->setEditText("0");
-    form.ComboBoxFontSize->setEditText("5000");
+    TypeInto(size, "0\r");
+    TypeInto(size, "5000");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(size, &out);
     EXPECT_EQ(dest.SelAttributes().Size, 1638);
+    form.ComboBoxFontSize->setCurrentIndex(form.ComboBoxFontSize->findText("20"));
+    emit form.ComboBoxFontSize->activated(form.ComboBoxFontSize->currentIndex());
+    EXPECT_EQ(dest.SelAttributes().Size, 20);
     form.RichEditFocusNone();
     EXPECT_FALSE(form.ComboBoxFontSize->isEnabled());
-    form.ComboBoxFontSize->setEditText("100");
-    EXPECT_EQ(form.ComboBoxFontSize->currentText(), "72");
-    EXPECT_EQ(dest.SelAttributes().Size, 1638);
+    TypeInto(size, "100\r");
+    EXPECT_NE(form.ComboBoxFontSize->currentText(), "100");
+    EXPECT_EQ(dest.SelAttributes().Size, 20);
 
     // Paste as Text leaves only plain text on the clipboard; nothing at all when it holds no text.
     Enter(form.RichEditAttention);
