@@ -50,7 +50,14 @@ def scenario(desktop):
         wid = open_manager(program, keys, title)
         x, y = client(desktop, wid)
         drag(desktop, x + 200, y - 8, -150, -40)
-        places[title] = wait_until("the window to move", lambda: client(desktop, wid) != (x, y) and client(desktop, wid))
+        # Where it came to rest: the window manager may still be moving it at the first look.
+        seen = []
+
+        def rested():
+            seen.append(client(desktop, wid))
+            return len(seen) > 2 and seen[-1] != (x, y) and seen[-1] == seen[-2] == seen[-3] and seen[-1]
+
+        places[title] = wait_until("the window to move", rested)
         close_manager(program)
     for keys, title in MANAGERS:
         assert client(desktop, open_manager(program, keys, title)) == places[title], title
