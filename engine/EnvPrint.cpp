@@ -2,6 +2,7 @@
 
 #include "engine/PrintAddresses.h"
 #include "foundation/QmPrinter.h"
+#include "foundation/QmWindows.h"
 #include "platform/GuardedSlot.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
@@ -84,6 +85,8 @@ TDlgEnvelopePrint::TDlgEnvelopePrint(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Print Envelope"));
     SetHelpContext(this, 20139);
+    // Opened again, it comes back where it was left, not lower by its title bar.
+    KeepPlace(this);
 
     GroupBoxEnvelope = new QGroupBox(QStringLiteral("Envelope"), this);
     EditEnvelope = new QLineEdit(GroupBoxEnvelope);

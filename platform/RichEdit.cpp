@@ -252,6 +252,7 @@ void RichEdit::SetText(const QString &text)
     c.setBlockCharFormat(ToFormat(DefAttributes()));
     setCurrentCharFormat(ToFormat(DefAttributes()));
     c.insertText(NormaliseBreaks(text), ToFormat(DefAttributes()));
+    ForgetEdits();
 }
 
 void RichEdit::Clear()
@@ -260,6 +261,12 @@ void RichEdit::Clear()
     QTextCursor c(document());
     c.setBlockCharFormat(ToFormat(DefAttributes()));
     setCurrentCharFormat(ToFormat(DefAttributes()));
+    ForgetEdits();
+}
+
+void RichEdit::ForgetEdits()
+{
+    document()->clearUndoRedoStacks();
 }
 
 int RichEdit::SelStart() const
@@ -363,12 +370,13 @@ void RichEdit::SetModified(bool modified)
 
 void RichEdit::Undo()
 {
-    undo();
+    if (!isReadOnly())
+        undo();
 }
 
 bool RichEdit::CanUndo() const
 {
-    return document()->isUndoAvailable();
+    return !isReadOnly() && document()->isUndoAvailable();
 }
 
 bool RichEdit::CanPaste() const
@@ -728,13 +736,11 @@ void RichEdit::StreamIn(const QByteArray &data)
     if (IsRtf(data)) {
         ReadRtf(data, document());
         setCurrentCharFormat(textCursor().charFormat());
-        return;
+    } else {
+        SetText(DecodePlainText(data));
     }
-    // As for rich text: a load is nothing to undo.
-    const bool undo = document()->isUndoRedoEnabled();
-    document()->setUndoRedoEnabled(false);
-    SetText(DecodePlainText(data));
-    document()->setUndoRedoEnabled(undo);
+    // A load is nothing to undo.
+    ForgetEdits();
 }
 
 QByteArray RichEdit::StreamOut() const
@@ -870,11 +876,12 @@ void RichEdit::HoldAnchor()
     double y = layout->Top(m_anchor.number);
     if (m_anchor.bottom)
         y += layout->Height(m_anchor.number);
-    QScrollBar *bar = verticalScrollBar();
-    // The pixels on view stay right: the offset moves, nothing is scrolled.
-    const QSignalBlocker quiet(bar);
+    // The pixels on view already show the text at the new offset: the bar is told so, and
+    // scrollContentsBy moves them only if the range will not take that offset.
+    const int held = static_cast<int>(std::lround(y - m_anchor.y));
+    m_drawnAt = held;
     layout->ReportSizeNow();
-    bar->setValue(static_cast<int>(std::lround(y - m_anchor.y)));
+    verticalScrollBar()->setValue(held);
 }
 
 void RichEdit::LayOutView()
@@ -890,20 +897,20 @@ void RichEdit::LayOutView()
         if (!layout->LayOutBetween(top, top + viewport()->height()))
             break;
     }
-    // A text that shrank may take the offset back with its range: then all is drawn anew.
-    QScrollBar *bar = verticalScrollBar();
-    const int offset = bar->value();
-    {
-        const QSignalBlocker quiet(bar);
-        layout->ReportSizeNow();
-    }
-    if (bar->value() != offset)
-        viewport()->update();
+    // A text that shrank may take the offset back with its range.
+    layout->ReportSizeNow();
 }
 
 void RichEdit::paintEvent(QPaintEvent *event)
 {
+    m_laying = true;
     LayOutView();
+    m_laying = false;
+    if (m_drawnAt != verticalScrollBar()->value()) {
+        // The offset moved while nothing could be scrolled: all of it is drawn anew.
+        m_drawnAt = verticalScrollBar()->value();
+        viewport()->update();
+    }
     m_painting = true;
     QTextEdit::paintEvent(event);
     m_painting = false;
@@ -917,8 +924,20 @@ void RichEdit::resizeEvent(QResizeEvent *event)
         layout->SetNeighbourhood(std::max(viewport()->height(), 200));
 }
 
-void RichEdit::scrollContentsBy(int dx, int dy)
+void RichEdit::scrollContentsBy(int dx, int /*dy*/)
 {
+    // The pixels move by what lies between the offset they were drawn at and the bar's,
+    // whatever the scroll area last heard of the bar.
+    const int value = verticalScrollBar()->value();
+    const int dy = m_drawnAt - value;
+    if (m_laying || m_painting) {
+        if (dx != 0 || dy != 0)
+            viewport()->update();
+        m_drawnAt = value;
+        m_anchor.y += dy;
+        return;
+    }
+    m_drawnAt = value;
     // What was on view moves with the scroll; once none of it is left, the place is taken anew.
     m_anchor.y += dy;
     if (std::abs(dy) >= viewport()->height())

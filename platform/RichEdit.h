@@ -92,6 +92,8 @@ public:
     QString Text() const;
     void SetText(const QString &text);
     void Clear();
+    // Nothing done so far can be undone: what is in the box now is where Undo stops.
+    void ForgetEdits();
 
     int SelStart() const;
     void SetSelStart(int position);
@@ -217,4 +219,6 @@ private:
     };
     Anchor m_anchor;
     bool m_painting = false;
+    bool m_laying = false;
+    int m_drawnAt = 0; // the offset the pixels on view were drawn at
 };

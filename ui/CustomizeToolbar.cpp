@@ -1,5 +1,6 @@
 #include "ui/CustomizeToolbar.h"
 
+#include "foundation/QmWindows.h"
 #include "platform/GuardedSlot.h"
 #include "platform/HelpService.h"
 
@@ -131,6 +132,8 @@ TDlgCustomizeToolbars::TDlgCustomizeToolbars(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DlgCustomizeToolbars"));
     setWindowTitle(QStringLiteral("Customize Plikora Toolbars"));
+    // Opened again, it comes back where it was left, not lower by its title bar.
+    KeepPlace(this);
     auto *group =
         new QGroupBox(QStringLiteral("Check the toolbars and buttons that should be displayed"), this);
     TreeToolbars = new QTreeWidget(group);

@@ -2,7 +2,8 @@
 # On a 1280 x 800 screen the first main window shows the Return and Envelope lists, not
 # behind a toolbar's extension button; the managers come back where they were dragged, on
 # reopening and after a restart; and so does a toolbar dragged along its row. A dialog kept
-# for the run (Options) opens again where it was, not lower by its title bar.
+# for the run (Options, Print Envelope, Customize Toolbar) opens again where it was, not lower
+# by its title bar.
 import re
 
 from desktop import first_run, opens_list, read_ini, run, step, wait_until
@@ -49,18 +50,28 @@ def scenario(desktop):
         wid = open_manager(program, keys, title)
         x, y = client(desktop, wid)
         drag(desktop, x + 200, y - 8, -150, -40)
-        places[title] = wait_until("the window to move", lambda: client(desktop, wid) != (x, y) and client(desktop, wid))
+        # Where it came to rest: the window manager may still be moving it at the first look.
+        seen = []
+
+        def rested():
+            seen.append(client(desktop, wid))
+            return len(seen) > 2 and seen[-1] != (x, y) and seen[-1] == seen[-2] == seen[-3] and seen[-1]
+
+        places[title] = wait_until("the window to move", rested)
         close_manager(program)
     for keys, title in MANAGERS:
         assert client(desktop, open_manager(program, keys, title)) == places[title], title
         close_manager(program)
-    step("Options opens again where it was")
-    first = client(desktop, open_manager(program, ("alt+o", "o"), "Plikora Options"))
-    close_manager(program)
-    for _ in range(2):
-        assert client(desktop, open_manager(program, ("alt+o", "o"), "Plikora Options")) == first
+    program.address("Jane Doe", "1 Elm St")  # something to print
+    for keys, title in ((("alt+o", "o"), "Plikora Options"), (("ctrl+p",), "Print Envelope"),
+                        (("alt+o", "t"), "Customize Plikora Toolbars")):
+        step(f"{title} opens again where it was")
+        first = client(desktop, open_manager(program, keys, title))
         close_manager(program)
-    program.exit()
+        for _ in range(2):
+            assert client(desktop, open_manager(program, keys, title)) == first, title
+            close_manager(program)
+    program.exit(("Confirm", "n"))
     before = toolbars()
 
     step("after a restart: the managers where they were, the Options toolbar dragged along its row")

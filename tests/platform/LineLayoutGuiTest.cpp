@@ -3,11 +3,14 @@
 #include "support/RichTextTestApp.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -252,7 +255,7 @@ TEST_F(LineLayoutTest, TallLinesShowWhereTheyAreHit)
 
     Key(edit, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
-    for (int notch = 0; notch < 5; ++notch) {
+    for (int notch = 0; notch < 12; ++notch) {
         const QPointF at(100, 100);
         QWheelEvent wheel(at, edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -267,6 +270,149 @@ TEST_F(LineLayoutTest, TallLinesShowWhereTheyAreHit)
         const int hit = edit.cursorForPosition(QPoint(40, y)).blockNumber();
         const QRectF r = layout->blockBoundingRect(edit.document()->findBlockByNumber(hit));
         EXPECT_TRUE(r.top() <= y + offset && y + offset < r.bottom() + 1) << "y " << y;
+    }
+}
+
+// Addresses of many sizes with blank lines between them, the same for the same seed, opened
+// as a file is: nothing of it laid out yet.
+void FillMixed(RichEdit &edit, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0 ";
+    for (int i = 0; i < 600; ++i) {
+        rtf += "\\fs" + QByteArray::number(2 * random.bounded(10, 29)) + ' ';
+        if (random.bounded(4) != 0)
+            rtf += "Person " + QByteArray::number(i) + " \\fs"
+                   + QByteArray::number(2 * random.bounded(10, 29)) + " Apt " + QByteArray::number(i);
+        rtf += "\\par ";
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("mixed.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(rtf + '}') > 0);
+    file.close();
+    ASSERT_TRUE(edit.LoadFromFile(file.fileName(), [](qint64, qint64) { return true; }));
+}
+
+void Wheel(RichEdit &edit, int notches)
+{
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit.viewport(), &wheel);
+}
+
+// A box that has only ever been scrolled once, to the place the other one shows.
+QImage FreshAt(const RichEdit &seen, quint32 seed)
+{
+    const auto *layout = qobject_cast<TLineLayout *>(seen.document()->documentLayout());
+    const QScrollBar *bar = seen.verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum() && bar->maximum() > 0;
+    // Held by the first paragraph that starts on view: what lies above it may not be laid out there.
+    int number = layout->NumberAt(bar->value());
+    if (layout->Top(number) < bar->value() && number + 1 < seen.document()->blockCount()
+        && layout->Top(number + 1) < bar->value() + seen.viewport()->height())
+        ++number;
+    const double y = layout->Top(number) - bar->value();
+
+    RichEdit fresh;
+    fresh.resize(seen.size());
+    fresh.show();
+    FillMixed(fresh, seed);
+    const auto *freshLayout = qobject_cast<TLineLayout *>(fresh.document()->documentLayout());
+    QScrollBar *freshBar = fresh.verticalScrollBar();
+    for (int pass = 0; pass < 8; ++pass) {
+        freshBar->setValue(atEnd ? freshBar->maximum()
+                                 : static_cast<int>(std::lround(freshLayout->Top(number) - y)));
+        QApplication::processEvents();
+        fresh.viewport()->repaint();
+        if ((atEnd && freshBar->value() == freshBar->maximum())
+            || (!atEnd && freshLayout->Top(number) - freshBar->value() == y))
+            break;
+    }
+    return fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whatever way a person moves through a long text of mixed sizes, what is on the screen is the
+// text at that place, and a click on a line drawn puts the caret on that line.
+TEST_F(LineLayoutTest, WhatIsOnViewAfterAnyScrollIsTheText)
+{
+    for (const quint32 seed : {7u, 49u}) {
+        RichEdit edit;
+        edit.resize(300, 240);
+        edit.show();
+        FillMixed(edit, seed);
+        QApplication::processEvents();
+        edit.setFocus();
+        QRandomGenerator random(seed);
+        QString last = QStringLiteral("start");
+        for (int step = 0; step < 150; ++step) {
+            // Mostly the wheel, mostly up: upwards the heights above are found as they come.
+            switch (random.bounded(10)) {
+            case 0:
+            case 1:
+            case 7:
+            case 8:
+            case 9:
+                last = QStringLiteral("wheel");
+                Wheel(edit, random.bounded(4) ? 1 : -random.bounded(1, 4));
+                break;
+            case 2:
+                last = QStringLiteral("page");
+                Key(edit, random.bounded(2) ? Qt::Key_PageUp : Qt::Key_PageDown);
+                break;
+            case 3: {
+                last = QStringLiteral("thumb");
+                QScrollBar *bar = edit.verticalScrollBar();
+                bar->setSliderDown(true);
+                bar->setSliderPosition(random.bounded(bar->maximum() + 1));
+                bar->setSliderDown(false);
+                break;
+            }
+            case 4:
+                last = QStringLiteral("ctrl+home");
+                Key(edit, Qt::Key_Home, Qt::ControlModifier);
+                break;
+            case 5:
+                last = QStringLiteral("ctrl+end");
+                Key(edit, Qt::Key_End, Qt::ControlModifier);
+                break;
+            default: {
+                const QString what = QStringLiteral("Person %1 ").arg(random.bounded(600));
+                last = QStringLiteral("find ") + what;
+                const int found = edit.FindText(what, 0, edit.TextLength(), 0);
+                if (found >= 0) {
+                    edit.SetSelStart(found);
+                    edit.SetSelLength(0);
+                }
+            }
+            }
+            // The caret blinks: it is left out of the picture.
+            QImage seen = OnScreen(edit);
+            QImage fresh = FreshAt(edit, seed);
+            const QRect caret = edit.cursorRect().adjusted(-2, 0, 2, 0);
+            QPainter(&seen).fillRect(caret, Qt::white);
+            QPainter(&fresh).fillRect(caret, Qt::white);
+            ASSERT_EQ(seen, fresh) << "seed " << seed << " step " << step << " " << last.toStdString();
+
+            const auto *layout = qobject_cast<TLineLayout *>(edit.document()->documentLayout());
+            const int offset = edit.verticalScrollBar()->value();
+            for (QTextBlock b = edit.document()->findBlockByNumber(layout->NumberAt(offset));
+                 b.isValid() && layout->Top(b.blockNumber()) < offset + edit.viewport()->height();
+                 b = b.next()) {
+                for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                    const QTextLine line = b.layout()->lineAt(i);
+                    const int y =
+                        static_cast<int>(layout->Top(b.blockNumber()) + line.y() + line.height() / 2)
+                        - offset;
+                    if (y < 0 || y >= edit.viewport()->height())
+                        continue;
+                    const QTextCursor hit = edit.cursorForPosition(QPoint(20, y));
+                    ASSERT_TRUE(hit.blockNumber() == b.blockNumber()
+                                && b.layout()->lineForTextPosition(hit.positionInBlock()).lineNumber() == i)
+                        << "seed " << seed << " step " << step << " " << last.toStdString() << ": y " << y;
+                }
+            }
+        }
     }
 }
 

@@ -324,10 +324,8 @@ void TFormStampMain::ColorBoxFontChange()
 
 void TFormStampMain::ComboBoxFontSizeChange()
 {
-    if (Updating)
-        return;
-    FontSizeTyped = true;
-    ApplyFontSize();
+    if (!Updating)
+        FontSizeTyped = true;
 }
 
 void TFormStampMain::ApplyFontSize()
@@ -340,6 +338,7 @@ void TFormStampMain::ApplyFontSize()
     // Nothing, or a size no text can have.
     if (text.isEmpty() || !ok || size <= 0)
         return;
+    FontSizeTyped = false;
     if (RichEdit *box = FocusedBox()) {
         const double points = std::clamp(size, 1.0, kLargestFontSize);
         box->SetSelSize(points);

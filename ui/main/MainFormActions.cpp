@@ -300,12 +300,16 @@ void TFormStampMain::CreateBarControls()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36})
         ComboBoxFontSize->addItem(QString::number(size));
     ComboBoxFontSize->setCurrentIndex(-1);
-    ConnectGuarded(ComboBoxFontSize, &QComboBox::currentTextChanged, this,
+    // A size is taken when chosen from the list, on Enter and when the box is left, never
+    // halfway through typing it.
+    ConnectGuarded(ComboBoxFontSize, &QComboBox::activated, this, [this] {
+        FontSizeTyped = true;
+        ApplyFontSize();
+    });
+    ConnectGuarded(ComboBoxFontSize->lineEdit(), &QLineEdit::textEdited, this,
                    &TFormStampMain::ComboBoxFontSizeChange);
-    ConnectGuarded(ComboBoxFontSize->lineEdit(), &QLineEdit::returnPressed, this,
-                   &TFormStampMain::ApplyFontSize);
     ConnectGuarded(ComboBoxFontSize->lineEdit(), &QLineEdit::editingFinished, this,
-                   &TFormStampMain::ComboBoxFontSizeChange);
+                   &TFormStampMain::ApplyFontSize);
     ColorBoxFont = new TColorBox(TColorList::Font, this);
     ColorBoxFont->setObjectName(QStringLiteral("ColorBoxFont"));
     ConnectGuarded(ColorBoxFont, &QComboBox::activated, this, &TFormStampMain::ColorBoxFontChange);

@@ -76,6 +76,8 @@ bool TFormStampMain::NewEnvelope()
     }
     RichEditDestination->SetModified(false);
     RichEditAttention->SetModified(false);
+    RichEditDestination->ForgetEdits();
+    RichEditAttention->ForgetEdits();
     FileName.clear();
     Imported = false;
     setWindowTitle(kProgramTitle);
@@ -140,6 +142,9 @@ bool TFormStampMain::OpenEnvelopeFile(QObject *Sender, const QString &Name, bool
         const bool readOnly = FileIsReadOnly(target) || ReadOnlyWanted;
         if (!(envelope && LoadEnvelopeDocument(target)) && !LoadTextDocument(target))
             return false;
+        // What was read, and what the load made of it, is nothing to undo.
+        RichEditDestination->ForgetEdits();
+        RichEditAttention->ForgetEdits();
         FileName = target;
         ReadOnly = readOnly;
         Imported = false;
@@ -258,6 +263,7 @@ void TFormStampMain::DeleteAttentionMarkerLine()
     if (!HasAttentionMarker())
         return;
     RichEditDestination->DeleteLine(0);
+    RichEditDestination->ForgetEdits();
     RichEditDestination->SetModified(false);
     RichEditDestination->SetSelStart(0);
     RichEditDestination->SetSelLength(0);
@@ -273,6 +279,7 @@ void TFormStampMain::MoveAttentionMarkerLine()
     RichEditAttention->SetSelStart(0);
     RichEditAttention->SetSelLength(0);
     RichEditAttention->SetSelText(line.mid(6, 255));
+    RichEditAttention->ForgetEdits();
     RichEditAttention->SetModified(false);
 }
 

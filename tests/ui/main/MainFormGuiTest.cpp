@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -924,6 +925,17 @@ void Enter(QWidget *Box)
     QApplication::sendEvent(Box, &event);
 }
 
+// Keys typed over all a line shows, "\r" for Enter.
+void TypeInto(QLineEdit *line, const QString &keys)
+{
+    line->selectAll();
+    for (const QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, c == '\r' ? int(Qt::Key_Return) : int(c.unicode()), Qt::NoModifier,
+                        c == '\r' ? QString() : QString(c));
+        QApplication::sendEvent(line, &press);
+    }
+}
+
 class ScriptedFontDialog : public TFontDialogService
 {
 public:
@@ -970,18 +982,32 @@ TEST_F(MainFormTest, EditingCommandsActOnTheFocusedBox)
     Enter(&dest);
     dest.SetText("Jane Doe\r\nSpringfield, IL 62704");
 
-    // A typed size applies as typed, up to what rich text holds; without a box it is corrected.
+    // A typed size applies on Enter or on leaving the box, not key by key, up to what rich
+    // text holds; one picked from the list applies at once; without a box nothing is typed.
     dest.SelectAllText();
-    form.ComboBoxFontSize->setEditText("100");
+    const int first = dest.SelAttributes().Size;
+    QLineEdit *size = form.ComboBoxFontSize->lineEdit();
+    TypeInto(size, "14");
+    EXPECT_EQ(dest.SelAttributes().Size, first);
+    TypeInto(size, "\r");
+    EXPECT_EQ(dest.SelAttributes().Size, 14);
+    dest.Undo();
+    EXPECT_EQ(dest.SelAttributes().Size, first);
+    TypeInto(size, "100\r");
     EXPECT_EQ(dest.SelAttributes().Size, 100);
-    form.ComboBoxFontSize->setEditText("0");
-    form.ComboBoxFontSize->setEditText("5000");
+    TypeInto(size, "0\r");
+    TypeInto(size, "5000");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(size, &out);
     EXPECT_EQ(dest.SelAttributes().Size, 1638);
+    form.ComboBoxFontSize->setCurrentIndex(form.ComboBoxFontSize->findText("20"));
+    emit form.ComboBoxFontSize->activated(form.ComboBoxFontSize->currentIndex());
+    EXPECT_EQ(dest.SelAttributes().Size, 20);
     form.RichEditFocusNone();
     EXPECT_FALSE(form.ComboBoxFontSize->isEnabled());
-    form.ComboBoxFontSize->setEditText("100");
-    EXPECT_EQ(form.ComboBoxFontSize->currentText(), "72");
-    EXPECT_EQ(dest.SelAttributes().Size, 1638);
+    TypeInto(size, "100\r");
+    EXPECT_NE(form.ComboBoxFontSize->currentText(), "100");
+    EXPECT_EQ(dest.SelAttributes().Size, 20);
 
     // Paste as Text leaves only plain text on the clipboard; nothing at all when it holds no text.
     Enter(form.RichEditAttention);
@@ -1021,6 +1047,76 @@ TEST_F(MainFormTest, EditingCommandsActOnTheFocusedBox)
     EXPECT_EQ(s.hooks.Imports, 1);
     EXPECT_EQ(s.hooks.Lookups, 1);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Whatever fills a box is not an edit of it: Undo has nothing to take back. The read-only
+// return address takes no edit at all.
+TEST_F(MainFormTest, ALoadIsNothingToUndo)
+{
+    Session s(dir.path());
+    TFormStampMain &form = *s.form;
+    RichEdit &dest = *form.RichEditDestination;
+    const std::pair<const char *, RichEdit *> boxes[] = {
+        {"return", form.RichEditReturn}, {"destination", &dest}, {"attention", form.RichEditAttention}};
+    const auto expectNothingToUndo = [&](const char *after) {
+        for (const auto &[name, box] : boxes)
+            EXPECT_FALSE(box->document()->isUndoAvailable()) << after << ": " << name;
+    };
+    // Edits made by hand, which a load then makes history.
+    const auto edit = [&] {
+        for (RichEdit *box : {&dest, form.RichEditAttention})
+            QTextCursor(box->document()).insertText("typed ");
+        dest.SetModified(false);
+        form.RichEditAttention->SetModified(false);
+    };
+    expectNothingToUndo("the start");
+    form.ComboBoxReturnAddress->setCurrentIndex(1);
+    form.ComboBoxReturnAddressChange();
+    form.ComboBoxEnvelope->setCurrentIndex(1);
+    form.ComboBoxEnvelopeChange();
+    expectNothingToUndo("a return address and a definition chosen");
+
+    WriteFile(Path("attn.txt"), "@attn@Sales\nJane Doe\n1 Elm St\n");
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("attn.txt"), false));
+    EXPECT_EQ(dest.Lines(), QStringList({"Jane Doe", "1 Elm St"}));
+    EXPECT_EQ(form.RichEditAttention->Text(), "Sales");
+    expectNothingToUndo("a text with a marker line");
+    form.ActionEditUndoExecute();
+    EXPECT_EQ(dest.Lines(), QStringList({"Jane Doe", "1 Elm St"}));
+
+    WriteFile(Path("rich.rtf"), "{\\rtf1\\ansi Jane\\par Doe\\par}");
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("rich.rtf"), false));
+    expectNothingToUndo("rich text");
+
+    files.answers << ScriptedFileDialogService::Choose(Path("saved.env"));
+    ASSERT_TRUE(form.ActionFileSaveAsExecute());
+    edit();
+    ASSERT_TRUE(form.OpenEnvelopeFile(&form, Path("saved.env"), false));
+    expectNothingToUndo("an envelope file");
+
+    edit();
+    ASSERT_TRUE(form.NewEnvelope());
+    expectNothingToUndo("a new envelope");
+
+    // An edit the read-only box holds is not undone, nor is anything pasted or deleted there.
+    QTextCursor(form.RichEditReturn->document()).insertText("Kept ");
+    const QStringList held = form.RichEditReturn->Lines();
+    Enter(form.RichEditReturn);
+    form.RichEditReturn->SelectAllText();
+    QApplication::clipboard()->setText("pasted");
+    form.ActionEditUndoExecute();
+    form.ActionEditPasteExecute();
+    form.ActionEditDeleteExecute();
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.RichEditReturn, &press);
+    }
+    EXPECT_EQ(form.RichEditReturn->Lines(), held);
+    EXPECT_FALSE(form.RichEditReturn->CanUndo());
+    EXPECT_TRUE(messages.shown.isEmpty()) << Messages(messages).join("\n").toStdString();
 }
 
 TEST_F(MainFormTest, FindSearchesOnAndWrapsAround)

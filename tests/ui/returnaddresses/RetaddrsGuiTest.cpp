@@ -94,6 +94,9 @@ TEST_F(RetaddrsGuiTest, AFreshStartShowsTheSampleInTheMainWindow)
     EXPECT_EQ(manager->GroupBoxDetails()->title(), "Return address for \"Home\"");
     EXPECT_TRUE(manager->ListAddresses()->item(0)->font().bold());
     EXPECT_TRUE(manager->RichEditAddress()->Text().contains("123 Main St."));
+    // What is shown is the stored address, not an edit of it.
+    manager->UpdateToolbar();
+    EXPECT_FALSE(manager->ActionEditUndo->isEnabled());
 }
 
 TEST_F(RetaddrsGuiTest, AddRenameDeleteAroundTheDefault)
