@@ -421,6 +421,8 @@ void TDlgReturnAddresses::ActionFileOpenExecute()
     ClearParagraphFormatting(*m_richEdit);
     if (context().ConvertTabsToCrlf)
         ReplaceTabsByLineBreaks(*m_richEdit);
+    // The clean-up belongs to the load: nothing of it is left to undo.
+    m_richEdit->ForgetEdits();
     m_richEdit->SetSelStart(0);
     UpdateToolbar();
 }

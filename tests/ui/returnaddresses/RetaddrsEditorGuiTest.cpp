@@ -190,6 +190,16 @@ TEST_F(RetaddrsEditorGuiTest, PasteOpenAndSaveOfText)
     EXPECT_EQ(editor->Lines(), (QStringList{"Ann Lee", "1 Elm St", "Springfield"}));
     EXPECT_TRUE(current().Lines().join(QString()).contains("Springfield"));
 
+    // Paragraph formats cleared from an opened file are part of the load, not an edit.
+    QFile centred(dir.filePath("centred.rtf"));
+    ASSERT_TRUE(centred.open(QIODevice::WriteOnly));
+    centred.write("{\\rtf1\\ansi\\qc\\li720 Ann Lee\\par 1 Elm St\\par}");
+    centred.close();
+    files.answers = {ScriptedFileDialogService::Choose(centred.fileName())};
+    manager->ActionFileOpenExecute();
+    EXPECT_EQ(editor->Lines(), (QStringList{"Ann Lee", "1 Elm St"}));
+    EXPECT_FALSE(editor->CanUndo());
+
     // A name without an extension is saved as rich text by name too.
     files.answers = {ScriptedFileDialogService::Choose(dir.filePath("home"))};
     manager->ActionFileSaveExecute();
