@@ -35,6 +35,8 @@ TEST_F(QmPrinterCups, SeesTheQueuesAsTheDescriptionSaysAndPrintsAnEnvelope)
     EXPECT_EQ(p.Printers(), (QStringList{QStringLiteral("PlikoraOther"), Queue, PdfSpooler::PrinterName()}));
     EXPECT_EQ(p.GetPrinterName(), Queue);
     EXPECT_EQ(p.PaperName(0), QStringLiteral("US Letter"));
+    // The driver's own name, though it is its keyword too.
+    EXPECT_TRUE(p.PaperNames().contains(QStringLiteral("A4"))) << p.PaperNames().join(", ").toStdString();
     EXPECT_EQ(p.PaperCount(), 4);
     EXPECT_TRUE(p.PaperNumbers().contains(DMPAPER_ENV_10));
     EXPECT_TRUE(p.PaperNumbers().contains(DMPAPER_ENV_DL));
