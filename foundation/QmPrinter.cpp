@@ -99,10 +99,17 @@ void TZambPrinter::SetPrinterIndex(int Value)
     const int before = TPrinter::PrinterIndex();
     TPrinter::SetPrinterIndex(Value);
     const int after = TPrinter::PrinterIndex();
-    if (after != before) {
+    // A printer that did not answer is tried again: its service or queue may be back.
+    if (after != before || !PrinterOpen()) {
         const TPrinterDevice device = PrinterDevice(after);
         SetPrinter(device.Device, device.Driver, device.Port);
     }
+}
+
+void TZambPrinter::CheckChosenPrinter()
+{
+    if (!PrinterOpen() && !Printing())
+        SetState(TPrinterState::psHandleIC); // raises the reason
 }
 
 void TZambPrinter::SetPrinterCapabilities(uint32_t Value)

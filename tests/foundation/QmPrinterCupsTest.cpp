@@ -190,4 +190,19 @@ TEST_F(QmPrinterCups, APrinterTakenWhileTheServiceIsDownSaysWhy)
         EXPECT_EQ(e.Message(), PrintServiceDownText(QStringLiteral("PlikoraOther")));
     }
     ASSERT_TRUE(StartScheduler());
+    // Chosen again once the service is back, the same printer opens.
+    p.SetPrinterIndex(0);
+    EXPECT_GT(p.GetDeviceCaps(HORZRES), 0);
+
+    // A service that stops during a job says so too.
+    p.BeginDoc();
+    p.Canvas().Painter().drawRect(QRect(0, 0, 3000, 1000));
+    ASSERT_TRUE(StopScheduler());
+    try {
+        p.EndDoc();
+        ADD_FAILURE() << "sent";
+    } catch (const EPrinter &e) {
+        EXPECT_EQ(e.Message(), PrintServiceDownText(QStringLiteral("PlikoraOther")));
+    }
+    ASSERT_TRUE(StartScheduler());
 }

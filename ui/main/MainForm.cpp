@@ -753,8 +753,11 @@ TPrintOutcome TFormStampMain::PrintForCommandLine()
     const QScopedValueRollback forCaller(m_printForCaller, true);
     m_printRefusal.clear();
     const TPrintOutcome outcome = PrintEnvelope(false);
-    if (!m_printRefusal.isEmpty())
+    if (!m_printRefusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(m_printRefusal));
+        if (m_printRefusalNoPaper)
+            MessageDlg(m_printRefusal, TMsgDlgType::Error, mbOK, 0);
+    }
     return outcome;
 }
 
@@ -783,6 +786,7 @@ bool TFormStampMain::LayoutRefused(bool WithTexts)
     // Another program or a command line waits for the answer; nobody may be there to close a box.
     if (m_printForCaller) {
         m_printRefusal = text;
+        m_printRefusalNoPaper = outside.contains(TLayoutPart::Paper);
         return true;
     }
     if (!tooMuch.isEmpty()) {

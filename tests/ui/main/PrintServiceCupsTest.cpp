@@ -14,6 +14,7 @@
 #include "support/MainFormHooks.h"
 #include "support/RichTextTestApp.h"
 #include "support/ScriptedMessageService.h"
+#include "ui/definitions/Envsizes.h"
 #include "ui/definitions/Newenvl.h"
 #include "ui/main/Oldfiles.h"
 #include "ui/main/QmParams.h"
@@ -177,11 +178,38 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         messages.shown.clear();
         EXPECT_EQ(PrintFromCommandLine(form, file), 1);
         EXPECT_EQ(form.PrintEnvelope(true), TPrintOutcome::NotPrinted);
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown[0].message.startsWith(
-            "The envelope definition \"Raw paper\" has no paper size: choose a paper, or give a custom size"))
-            << messages.shown[0].message.toStdString();
+        // Said to the command line's user as to the window's.
+        EXPECT_EQ(messages.shown.size(), 2);
+        for (const auto &shown : messages.shown)
+            EXPECT_TRUE(shown.message.startsWith("The envelope definition \"Raw paper\" has no paper size: "
+                                                 "choose a paper, or give a custom size"))
+                << shown.message.toStdString();
         EXPECT_EQ(Jobs("PlikoraRaw"), 0);
+
+        // Chosen from the list while the service is down: it prints once the service is back.
+        ASSERT_TRUE(StopScheduler());
+        form.ComboBoxEnvelope->setCurrentIndex(0);
+        form.ComboBoxEnvelopeChange();
+        ASSERT_TRUE(StartScheduler());
+        messages.shown.clear();
+        form.ActionFilePrintEnvelopeNowExecute();
+        EXPECT_EQ(Messages(messages), QStringList());
+        EXPECT_GT(WaitForLastJob("PlikoraTest"), 0);
+        EXPECT_EQ(Jobs("PlikoraTest"), 1);
+
+        // A definition added as the service stops is not created, and the user is told why.
+        TDlgEnvelopeSizes manager(definitions);
+        QTimer::singleShot(0, [] {
+            QComboBox *printers = GetNewEnvelopeSizeDialog()->ComboBoxPrinters();
+            printers->setCurrentIndex(printers->findText("PlikoraOther"));
+            EXPECT_TRUE(StopScheduler());
+            GetNewEnvelopeSizeDialog()->accept();
+        });
+        messages.shown.clear();
+        manager.AddBtnClick();
+        EXPECT_EQ(Messages(messages), QStringList{PrintServiceDownText("PlikoraOther")});
+        EXPECT_EQ(definitions.List().Count(), 4);
+        EXPECT_EQ(IniFile->ReadInteger("Envelopes", "Count", 0), 4);
     }
     FreeNewEnvelopeSizeDialog();
     FreeEnvelopePrintDialog();
