@@ -1163,7 +1163,12 @@ TEST_F(MainFormTest, FindAndTheFormatControlsFollowTheText)
     form.FormActivate();
     Enter(&dest);
     EXPECT_FALSE(form.ActionEditFind->isEnabled());
-    dest.SetText("Jane Doe");
+    // Find is for more than one line.
+    for (const char *text : {"Jane Doe", "Jane Doe\r\n"}) {
+        dest.SetText(text);
+        EXPECT_FALSE(form.ActionEditFind->isEnabled()) << text;
+    }
+    dest.SetText("Jane Doe\r\n1 Elm St");
     EXPECT_TRUE(form.ActionEditFind->isEnabled());
 
     // The caret in bold text, then the window activated again: the font box keeps its face.
