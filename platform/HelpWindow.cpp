@@ -12,6 +12,7 @@
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -215,6 +217,17 @@ void THelpWindow::ShowSearch()
 
 void THelpWindow::showUp()
 {
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *s = screen()) {
+            // Whole on the screen's free area, with room for the window manager's frame.
+            const QRect area = s->availableGeometry();
+            const QSize frame(16, 48);
+            resize(size().boundedTo(area.size() - frame));
+            move(area.x() + std::max(0, (area.width() - width() - frame.width()) / 2),
+                 area.y() + std::max(0, (area.height() - height() - frame.height()) / 2));
+        }
+    }
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

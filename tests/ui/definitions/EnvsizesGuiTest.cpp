@@ -693,6 +693,9 @@ TEST_F(EnvsizesGuiTest, SendWritesThePageOfTheCurrentDefinitions)
     EXPECT_TRUE(lines[1].contains("name=\"Envelope1_ReturnLeft\" value=\"2\">"));
     EXPECT_TRUE(lines[1].contains("name=\"Envelope2_ReturnLeft\" value=\"77\">"));
     EXPECT_FALSE(lines[1].contains("TriFold"));
+    // Shutdown leaves nothing behind.
+    RemovePrinterInfoFolder();
+    EXPECT_FALSE(QFileInfo::exists(written.path()));
 
     // No definitions: the count alone. A missing template opens nothing.
     EXPECT_EQ(PrinterInfoInputs(TDescribedList<TEnvelopeData>()),
