@@ -619,6 +619,11 @@ void TFormStampMain::ReportReturnPictureError()
 {
     const TReturnAddress *address = m_returnAddresses.CurrentReturnAddress();
     if (!address || address->LoadError().isEmpty()) {
+        // A refusal still on the status line is old news once the picture is good.
+        if (!m_reportedPictureError.isEmpty()
+            && StatusPanels[2]->text()
+                   == QLatin1Char(' ') + m_reportedPictureError.section(QLatin1Char('\n'), 1))
+            StatusPanels[2]->setText(QStringLiteral(" "));
         m_reportedPictureError.clear();
         return;
     }

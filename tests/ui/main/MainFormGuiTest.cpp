@@ -871,9 +871,17 @@ TEST_F(MainFormTest, AnimatedReturnPicturePlays)
         Session s(dir.path());
         TFormStampMain &form = *s.form;
         ASSERT_TRUE(s.returnAddresses->CurrentReturnAddress());
+        // A refused picture is told on the status line until a good one takes its place.
+        WriteFile(Path("broken.gif"), "garbage");
+        EXPECT_THROW(s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(Path("broken.gif")), Exception);
+        form.ApplyReturnAddress();
+        EXPECT_TRUE(form.StatusPanels[2]->text().startsWith(" Cannot read the picture"))
+            << form.StatusPanels[2]->text().toStdString();
         s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(
             QStringLiteral(PLIKORA_TEST_DATA "/gif-test-suite/gifs/animated_loop.gif"));
         form.ApplyReturnAddress();
+        EXPECT_FALSE(form.StatusPanels[2]->text().contains("picture"))
+            << form.StatusPanels[2]->text().toStdString();
         ASSERT_FALSE(form.ImageReturnAddress->isHidden());
         const QImage first = form.ImageReturnAddress->pixmap().toImage();
         ASSERT_FALSE(first.isNull());
