@@ -176,8 +176,13 @@ public:
 
     void SetSetupDialog(SetupDialog dialog) { m_setupDialog = std::move(dialog); }
 
+    // A printer that is open and names no paper at all (a raw queue): a custom size is
+    // then the page itself.
+    bool NamesNoPaper() const { return PrinterOpen() && m_caps.papers.isEmpty(); }
+
 protected:
     void SetPrinterCapabilities(uint32_t Value) override;
+    void AdjustDevMode(DevMode &dm) override;
 
 private:
     void SelectPaper(int16_t paper, bool portrait, const QString &action);

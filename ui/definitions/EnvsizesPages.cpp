@@ -375,6 +375,8 @@ void TEnvelopePages::ApplyCustomSize()
         return;
     }
     data->SavePrinterSetup();
+    // On a printer that names no paper, the custom size is the paper shown.
+    FillPrinterSetupGrid();
     FillIndentsGrid();
     FillEnvelopeSizePage();
 }

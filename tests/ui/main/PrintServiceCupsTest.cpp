@@ -15,15 +15,20 @@
 #include "support/RichTextTestApp.h"
 #include "support/ScriptedMessageService.h"
 #include "ui/definitions/Envsizes.h"
+#include "ui/definitions/EnvsizesPages.h"
 #include "ui/definitions/Newenvl.h"
 #include "ui/main/Oldfiles.h"
 #include "ui/main/QmParams.h"
 #include "ui/printing/Prntprog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -210,6 +215,27 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         EXPECT_EQ(Messages(messages), QStringList{PrintServiceDownText("PlikoraOther")});
         EXPECT_EQ(definitions.List().Count(), 4);
         EXPECT_EQ(IniFile->ReadInteger("Envelopes", "Count", 0), 4);
+
+        // On the queue that names no paper, a custom size is the page the job asks for.
+        ASSERT_TRUE(StartScheduler());
+        form.ComboBoxEnvelope->setCurrentIndex(2);
+        form.ComboBoxEnvelopeChange();
+        manager.ShowEnvelopeDetails();
+        TEnvelopePages &pages = *manager.Pages();
+        pages.RadioButtonCustom()->click();
+        pages.EditCustomWidth()->setText("9.5");
+        pages.EditCustomHeight()->setText("4.12");
+        messages.shown.clear();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pages.EditCustomWidth(), &enter);
+        EXPECT_EQ(Messages(messages), QStringList());
+        EXPECT_EQ(pages.EditPaperSize2()->text(), "9.50 x 4.12 in");
+        form.ActionFilePrintEnvelopeNowExecute();
+        EXPECT_EQ(Messages(messages), QStringList());
+        const int job = WaitForLastJob("PlikoraRaw");
+        ASSERT_GT(job, 0);
+        EXPECT_TRUE(JobAttributes("PlikoraRaw", job).contains("media=custom_241.30x104.60mm"))
+            << JobAttributes("PlikoraRaw", job).join("\n").toStdString();
     }
     FreeNewEnvelopeSizeDialog();
     FreeEnvelopePrintDialog();
