@@ -28,6 +28,7 @@ public:
 private:
     void buildControls();
     void showUp();
+    void keepOnScreen();
     void topicShown(const QUrl &Source);
     QString titleOf(const QUrl &Source) const;
 
