@@ -132,7 +132,8 @@ void DefinitionStore::SelectEnvelope(int Index)
 void DefinitionStore::RefreshPrinters()
 {
     const bool changed = EnvelopePrinter().RefreshPrinters();
-    if (m_current && (changed || !m_usable))
+    // A printer chosen while it did not answer is looked up again as well.
+    if (m_current && (changed || !m_usable || !EnvelopePrinter().ChosenPrinterOpen()))
         SelectEnvelope(CurrentIndex());
 }
 

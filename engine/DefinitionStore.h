@@ -56,7 +56,8 @@ public:
 
     // Looks the printers up again, as a print starts: a print service that was
     // down may be back, and printers come and go. The current definition is
-    // selected again when its printer was not found or the list changed.
+    // selected again when its printer was not found or did not answer, or the
+    // list changed.
     void RefreshPrinters();
 
     // A new entry at its sorted place, not selected; the default and the current

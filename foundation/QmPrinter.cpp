@@ -99,9 +99,27 @@ void TZambPrinter::SetPrinterIndex(int Value)
     const int before = TPrinter::PrinterIndex();
     TPrinter::SetPrinterIndex(Value);
     const int after = TPrinter::PrinterIndex();
-    if (after != before) {
+    // A printer that did not answer is tried again: its service or queue may be back.
+    if (after != before || !PrinterOpen()) {
         const TPrinterDevice device = PrinterDevice(after);
         SetPrinter(device.Device, device.Driver, device.Port);
+    }
+}
+
+void TZambPrinter::CheckChosenPrinter()
+{
+    if (!PrinterOpen() && !Printing())
+        SetState(TPrinterState::psHandleIC); // raises the reason
+}
+
+void TZambPrinter::AdjustDevMode(DevMode &dm)
+{
+    // Nothing to place the custom size within: the job asks for that page.
+    if (m_customSize && NamesNoPaper()) {
+        dm.SetPaperSize(static_cast<int16_t>(DMPAPER_USER));
+        dm.SetPaperWidth(static_cast<int16_t>(GetCustomWidthMetric()));
+        dm.SetPaperLength(static_cast<int16_t>(GetCustomHeightMetric()));
+        dm.SetOrientation(DMORIENT_PORTRAIT);
     }
 }
 
@@ -297,12 +315,13 @@ int TZambPrinter::GetPaperHeight()
 
 int TZambPrinter::SheetWidth()
 {
-    return PerInch(m_physicalWidth, 100, m_logPixelsX);
+    // A printer that names no paper takes the page the job asks for.
+    return NamesNoPaper() ? 0 : PerInch(m_physicalWidth, 100, m_logPixelsX);
 }
 
 int TZambPrinter::SheetHeight()
 {
-    return PerInch(m_physicalHeight, 100, m_logPixelsY);
+    return NamesNoPaper() ? 0 : PerInch(m_physicalHeight, 100, m_logPixelsY);
 }
 
 void TZambPrinter::SetCustomWidth(int Value)
@@ -459,6 +478,8 @@ QString TZambPrinter::SizeText(int Width, int Height, int Measure)
 
 QString TZambPrinter::PaperName(int Measure)
 {
+    if (m_customSize && NamesNoPaper())
+        return SizeText(GetCustomWidthMetric(), GetCustomHeightMetric(), Measure);
     const int paper = GetPaperSize();
     const int i = int(m_paperNumbers.indexOf(static_cast<uint16_t>(paper)));
     if (i >= 0)
@@ -470,6 +491,8 @@ QString TZambPrinter::PaperName(int Measure)
 
 QString TZambPrinter::PaperSizeText(int Measure)
 {
+    if (m_customSize && NamesNoPaper())
+        return SizeText(GetCustomWidthMetric(), GetCustomHeightMetric(), Measure);
     const int paper = GetPaperSize();
     int w = 0;
     int h = 0;

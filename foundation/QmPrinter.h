@@ -30,6 +30,10 @@ public:
     virtual bool RefreshPrinters() { return false; }
     virtual int PrinterIndex() = 0;
     virtual void SetPrinterIndex(int Value) = 0;
+    // Whether the chosen printer answered when it was last opened.
+    virtual bool ChosenPrinterOpen() { return true; }
+    // Raises why the chosen printer cannot be reached; nothing when it was opened.
+    virtual void CheckChosenPrinter() {}
     virtual QString GetPrinterName() = 0;
     virtual void LoadSetupBlock(const QString &Section) = 0;
     // The block from another store (the printer-model defaults file).
@@ -76,6 +80,8 @@ public:
     bool RefreshPrinters() override { return TPrinter::RefreshPrinters(); }
     int PrinterIndex() override { return TPrinter::PrinterIndex(); }
     void SetPrinterIndex(int Value) override;
+    bool ChosenPrinterOpen() override { return PrinterOpen(); }
+    void CheckChosenPrinter() override;
     QString GetPrinterName() override;
     QString GetDeviceName();
     void ReadDeviceCaps();
@@ -170,8 +176,13 @@ public:
 
     void SetSetupDialog(SetupDialog dialog) { m_setupDialog = std::move(dialog); }
 
+    // A printer that is open and names no paper at all (a raw queue): a custom size is
+    // then the page itself.
+    bool NamesNoPaper() const { return PrinterOpen() && m_caps.papers.isEmpty(); }
+
 protected:
     void SetPrinterCapabilities(uint32_t Value) override;
+    void AdjustDevMode(DevMode &dm) override;
 
 private:
     void SelectPaper(int16_t paper, bool portrait, const QString &action);

@@ -144,9 +144,18 @@ bool ReadPrinterDescriptionFile(const QString &fileName, int numOptions, cups_op
     if (!text.open(QIODevice::ReadOnly))
         return false;
     qsizetype sizes = 0;
+    // Choices that carry a text of their own, even one equal to their keyword ("A4/A4").
+    QSet<QByteArray> named;
     while (!text.atEnd()) {
-        if (text.readLine(4096).startsWith("*PageSize ") && ++sizes > kMaxDescriptionPageSizes)
+        const QByteArray line = text.readLine(4096);
+        if (!line.startsWith("*PageSize "))
+            continue;
+        if (++sizes > kMaxDescriptionPageSizes)
             return false;
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype slash = line.indexOf('/');
+        if (slash > 0 && (colon < 0 || slash < colon))
+            named.insert(line.mid(10, slash - 10).trimmed());
     }
     text.close();
     std::unique_ptr<ppd_file_t, PpdDeleter> ppd(ppdOpenFile(QFile::encodeName(fileName).constData()));
@@ -196,7 +205,7 @@ bool ReadPrinterDescriptionFile(const QString &fileName, int numOptions, cups_op
             paper.keyword = MediaKeyword(c.choice, paper.width, paper.length);
             // A choice without text reads as its keyword ("Env10"), as generated descriptions have them.
             paper.name = Text(c);
-            if (paper.name == paper.choice)
+            if (paper.name == paper.choice && !named.contains(QByteArray(c.choice)))
                 paper.name = scheduler.value(paper.keyword, paper.choice);
             const QString same = paper.name + QLatin1Char('\n') + QString::number(paper.width)
                                  + QLatin1Char('x') + QString::number(paper.length);

@@ -1,6 +1,7 @@
 #include "platform/CupsSpooler.h"
 
 #include "platform/CupsPpd.h"
+#include "platform/Printer.h"
 #include "platform/PwgTables.h"
 
 #include <QIODevice>
@@ -41,6 +42,15 @@ QString DestName(const cups_dest_t *d)
     if (d->instance && *d->instance)
         name += QLatin1Char('/') + QString::fromUtf8(d->instance);
     return name;
+}
+
+// Whether a scheduler answers at all: a gone one makes every request look like a missing printer.
+bool SchedulerAnswers()
+{
+    http_t *probe =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    httpClose(probe);
+    return probe != nullptr;
 }
 
 QString LastError()
@@ -120,10 +130,7 @@ bool CupsSpooler::OpenPrinter(const QString &name, PrinterCaps &caps)
 {
     // A printer that cannot be opened because the scheduler is gone is not the printer's fault.
     const auto failed = [this] {
-        http_t *probe =
-            httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-        m_serviceDown = !probe;
-        httpClose(probe);
+        m_serviceDown = !SchedulerAnswers();
         return false;
     };
     DestPtr dest = NamedDest(CUPS_HTTP_DEFAULT, name);
@@ -383,12 +390,19 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartDoc(const QString &name, const Print
                                                 const DevMode &dm, const QString &title, QString &error)
 {
     const int jobId = CreateJob(name, JobOptions(caps, dm), title, error);
-    if (jobId <= 0)
+    if (jobId <= 0) {
+        if (!SchedulerAnswers())
+            error = PrintServiceDownText(name);
         return nullptr;
+    }
     return std::make_unique<SpoolJob>(
         GeometryFor(caps, dm), title,
         [name, jobId, title](QIODevice &pdf, int, QString &err) {
-            return SendDocument(name, jobId, title, pdf, err);
+            if (SendDocument(name, jobId, title, pdf, err))
+                return true;
+            if (!SchedulerAnswers())
+                err = PrintServiceDownText(name);
+            return false;
         },
         [name, jobId] { CancelJob(name, jobId); });
 }

@@ -12,14 +12,17 @@
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -215,10 +218,35 @@ void THelpWindow::ShowSearch()
 
 void THelpWindow::showUp()
 {
+    const bool first = !m_placed;
+    if (first) {
+        m_placed = true;
+        // No larger than the screen's free area, with room for the window manager's frame.
+        if (const QScreen *s = screen())
+            resize(size().boundedTo(s->availableGeometry().size() - QSize(16, 48)));
+    }
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+    // Where the window manager put it, moved in so far as its frame runs off the free area.
+    if (first) {
+        for (int ms : {0, 300})
+            QTimer::singleShot(ms, this, [this] { keepOnScreen(); });
+    }
+}
+
+void THelpWindow::keepOnScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    move(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+         std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
 }
 
 QString THelpWindow::TopicTitle() const

@@ -28,12 +28,14 @@ public:
 private:
     void buildControls();
     void showUp();
+    void keepOnScreen();
     void topicShown(const QUrl &Source);
     QString titleOf(const QUrl &Source) const;
 
     // The engine's collection is the window's own, so that the installed help file is only read.
     QTemporaryDir m_collection;
     QHelpEngine *m_engine = nullptr;
+    bool m_placed = false;
     QTabWidget *m_tabs = nullptr;
     QTextBrowser *m_browser = nullptr;
     QLineEdit *m_indexFilter = nullptr;

@@ -250,6 +250,7 @@ void TPrinter::SetState(TPrinterState Value)
         dm = *m_devMode;
     else
         FillDefaultDevMode(CurrentDevice(), m_caps, dm);
+    AdjustDevMode(dm);
     m_info = DeviceValuesFor(GeometryFor(m_caps, dm));
     if (Value == TPrinterState::psHandleDC) {
         QString error;

@@ -124,6 +124,8 @@ public:
 
 protected:
     virtual void SetPrinterCapabilities(uint32_t Value);
+    // The device mode that contexts and jobs are made with; the held one by default.
+    virtual void AdjustDevMode(DevMode &) {}
     void CheckPrinting(bool Value);
     void SetState(TPrinterState Value);
     const DeviceValues &InfoValues();

@@ -10,9 +10,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -62,7 +67,29 @@ TContactImport::TContactImport(TFormStampMain &Form, std::unique_ptr<TOutlookApp
     : QObject(&Form),
       OutlookApplicationLocal(OutlookApp ? std::move(OutlookApp) : std::make_unique<TDesktopContacts>()),
       m_form(Form)
-{}
+{
+    // Opening the address books may wait for their service to start: the wait shows,
+    // with its Cancel, as reading folders and contacts does.
+    if (auto *desktop = dynamic_cast<TDesktopContacts *>(OutlookApplicationLocal.get())) {
+        desktop->SetWaiter([this](const std::function<bool()> &Finished) {
+            TFormOutlookProgress *progress = GetOutlookProgressForm();
+            progress->LabelActivity->setText(QStringLiteral("Opening the address books..."));
+            progress->LabelFolder->setText(QString());
+            progress->ProgressBar->setRange(0, 0);
+            progress->Continue = true;
+            progress->show();
+            while (!Finished() && progress->Continue) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (!Finished())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            progress->hide();
+            progress->ProgressBar->setRange(0, 100);
+            m_cancelled = !progress->Continue && !Finished();
+            return !m_cancelled;
+        });
+    }
+}
 
 TContactImport::~TContactImport()
 {
@@ -85,8 +112,14 @@ void TContactImport::Execute()
     if (!m_form.ContactListsCreated) {
         // Both lists failing say so in the one message below, not one each.
         const TConnectErrors errors;
+        m_cancelled = false;
         ContactFolderList =
             std::make_unique<TOutlookContactFolderList>(*OutlookApplicationLocal, kHelpContext);
+        if (m_cancelled) {
+            // Stopped while waiting: nothing to say, and the next import tries again.
+            ContactFolderList.reset();
+            return;
+        }
         ContactList = std::make_unique<TOutlookContactList>(*OutlookApplicationLocal, kHelpContext);
         m_form.ContactListsCreated = true;
         reason = errors.Reason();

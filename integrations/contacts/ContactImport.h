@@ -30,6 +30,8 @@ private:
     void ImportContact(TOutlookItem &Item, bool &First);
 
     TFormStampMain &m_form;
+    // The person stopped waiting for the address book to open.
+    bool m_cancelled = false;
 };
 
 // The main window's Import Contact command.

@@ -3,6 +3,8 @@
 #include "integrations/contacts/EdsContacts.h"
 #include "integrations/contacts/VCardFolders.h"
 
+#include <atomic>
+
 const QString kAddressBookSource = QStringLiteral("the address book");
 
 namespace {
@@ -102,10 +104,44 @@ TDesktopContacts::TStores TDesktopContacts::OpenDesktopStores()
     return stores;
 }
 
+TDesktopContacts::~TDesktopContacts()
+{
+    for (std::thread &opening : m_leftOpening)
+        opening.join();
+}
+
 void TDesktopContacts::Connect()
 {
-    if (!m_stores)
+    if (m_stores)
+        return;
+    if (!m_waiter) {
         m_stores = std::make_shared<TStores>(m_openStores());
+        return;
+    }
+    struct Opening
+    {
+        std::atomic<bool> finished{false};
+        TStores stores;
+        std::exception_ptr error;
+    };
+    auto opening = std::make_shared<Opening>();
+    std::thread worker([opening, open = m_openStores] {
+        try {
+            opening->stores = open();
+        } catch (...) {
+            opening->error = std::current_exception();
+        }
+        opening->finished = true;
+    });
+    if (!m_waiter([opening] { return opening->finished.load(); })) {
+        // The service may still answer; what it opens is dropped with the thread's data.
+        m_leftOpening.push_back(std::move(worker));
+        throw EContactsCancelled();
+    }
+    worker.join();
+    if (opening->error)
+        std::rethrow_exception(opening->error);
+    m_stores = std::make_shared<TStores>(std::move(opening->stores));
 }
 
 void TDesktopContacts::Disconnect()

@@ -4,8 +4,10 @@
 
 #include <QList>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // One place that keeps contacts: its top folders, and a folder found by identifiers.
@@ -30,7 +32,16 @@ public:
     using TStores = std::vector<std::unique_ptr<TContactStore>>;
     // OpenStores is called by each Connect; the default opens the desktop's.
     explicit TDesktopContacts(std::function<TStores()> OpenStores = {});
+    // Waits for the stores still opening elsewhere, which a cancel left behind.
+    ~TDesktopContacts() override;
     static TStores OpenDesktopStores();
+
+    // With a waiter, Connect opens the stores on a thread of its own (an address-book
+    // service may take half a minute to start) and hands the wait to the waiter, which
+    // returns once Finished() is true, or false when the person stopped waiting:
+    // Connect then throws EContactsCancelled.
+    using TWaiter = std::function<bool(const std::function<bool()> &Finished)>;
+    void SetWaiter(TWaiter Waiter) { m_waiter = std::move(Waiter); }
 
     void Connect() override;
     void Disconnect() override;
@@ -39,6 +50,15 @@ public:
 private:
     std::function<TStores()> m_openStores;
     std::shared_ptr<TStores> m_stores;
+    TWaiter m_waiter;
+    std::vector<std::thread> m_leftOpening;
+};
+
+// Connecting was stopped by the person waiting for it.
+class EContactsCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "cancelled"; }
 };
 
 // Where address-book errors say they come from.

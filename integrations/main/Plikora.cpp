@@ -21,6 +21,7 @@
 #include "ui/Artwork.h"
 #include "ui/CustomizeToolbar.h"
 #include "ui/definitions/Envsizes.h"
+#include "ui/definitions/SendPrinterInfo.h"
 #include "ui/favorites/FavoritesAdd.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/Oldfiles.h"
@@ -153,6 +154,7 @@ int main(int argc, char *argv[])
     FreeSelectFolderDialog();
     FreeEnvelopePrintDialog();
     FreePrintStatusForm();
+    RemovePrinterInfoFolder();
     FreePreferences();
     StopClipArt();
     StopOldfiles();

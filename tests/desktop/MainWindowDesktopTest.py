@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # What a person does on the envelope: the bar code follows the ZIP code as it is typed, the
-# Edit menu's Find finds (Ctrl+F already with one line), and Ctrl+A saves as even inside the text box.
+# Edit menu's Find finds (Ctrl+F from the second line on), and Ctrl+A saves as even inside the text box.
 import subprocess
 
 from desktop import first_run, run, step, wait_until
@@ -35,8 +35,8 @@ def bar_count(program):
 
 def scenario(desktop):
     program = first_run(desktop)
-    step("Ctrl+F finds in a destination of one line")
-    program.address("Jane Doe")
+    step("Ctrl+F finds in a destination of two lines")
+    program.address("Jane Doe", "1 Elm St")
     program.keys("ctrl+f")
     program.active("Find")
     program.keys("Escape")

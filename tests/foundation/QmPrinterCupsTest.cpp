@@ -35,6 +35,8 @@ TEST_F(QmPrinterCups, SeesTheQueuesAsTheDescriptionSaysAndPrintsAnEnvelope)
     EXPECT_EQ(p.Printers(), (QStringList{QStringLiteral("PlikoraOther"), Queue, PdfSpooler::PrinterName()}));
     EXPECT_EQ(p.GetPrinterName(), Queue);
     EXPECT_EQ(p.PaperName(0), QStringLiteral("US Letter"));
+    // The driver's own name, though it is its keyword too.
+    EXPECT_TRUE(p.PaperNames().contains(QStringLiteral("A4"))) << p.PaperNames().join(", ").toStdString();
     EXPECT_EQ(p.PaperCount(), 4);
     EXPECT_TRUE(p.PaperNumbers().contains(DMPAPER_ENV_10));
     EXPECT_TRUE(p.PaperNumbers().contains(DMPAPER_ENV_DL));
@@ -184,6 +186,21 @@ TEST_F(QmPrinterCups, APrinterTakenWhileTheServiceIsDownSaysWhy)
     try {
         p.GetDeviceCaps(HORZRES);
         ADD_FAILURE() << "opened";
+    } catch (const EPrinter &e) {
+        EXPECT_EQ(e.Message(), PrintServiceDownText(QStringLiteral("PlikoraOther")));
+    }
+    ASSERT_TRUE(StartScheduler());
+    // Chosen again once the service is back, the same printer opens.
+    p.SetPrinterIndex(0);
+    EXPECT_GT(p.GetDeviceCaps(HORZRES), 0);
+
+    // A service that stops during a job says so too.
+    p.BeginDoc();
+    p.Canvas().Painter().drawRect(QRect(0, 0, 3000, 1000));
+    ASSERT_TRUE(StopScheduler());
+    try {
+        p.EndDoc();
+        ADD_FAILURE() << "sent";
     } catch (const EPrinter &e) {
         EXPECT_EQ(e.Message(), PrintServiceDownText(QStringLiteral("PlikoraOther")));
     }

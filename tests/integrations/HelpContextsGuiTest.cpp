@@ -17,6 +17,7 @@
 #include <QHelpEngineCore>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -163,6 +164,9 @@ TEST(HelpContexts, TheHelpWindowNamesTheSectionItShows)
     QString error;
     ASSERT_TRUE(window.Open(PLIKORA_HELP_FILE, error)) << error.toStdString();
     window.ShowTopic(HelpTopicOf(20148));
+    // Whole on the screen, however small.
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     EXPECT_EQ(window.TopicTitle(), "Number of copies");
     EXPECT_EQ(window.windowTitle(), "Number of copies - Plikora Help");
     window.ShowTopic(HelpTopicOf(20139));

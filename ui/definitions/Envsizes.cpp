@@ -231,6 +231,8 @@ bool TDlgEnvelopeSizes::initialiseNew(TEnvelopeData &data, int printerIndex, int
 {
     try {
         EnvelopePrinter().SetPrinterIndex(printerIndex);
+        // Without its printer a definition would have no paper to be laid out on.
+        EnvelopePrinter().CheckChosenPrinter();
         if (envelopeType == 1)
             data.InitForLetter(false);
         else if (modelIndex <= 0)

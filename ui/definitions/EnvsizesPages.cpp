@@ -297,7 +297,8 @@ void TEnvelopePages::ParseIndentsGrid()
     for (int row = 1; row <= 9; ++row) {
         const QTableWidgetItem *item = m_indents->item(row, 1);
         const QString text = item ? item->text() : QString();
-        const std::optional<int> value = typedLength(text);
+        // An emptied cell is 0, which the setter then limits.
+        const std::optional<int> value = text.trimmed().isEmpty() ? std::optional<int>(0) : typedLength(text);
         if (!value) {
             // The cell shows the stored value again; nothing else was typed.
             FillIndentsGrid();
@@ -383,6 +384,8 @@ void TEnvelopePages::ApplyCustomSize()
         return;
     }
     data->SavePrinterSetup();
+    // On a printer that names no paper, the custom size is the paper shown.
+    FillPrinterSetupGrid();
     FillIndentsGrid();
     FillEnvelopeSizePage();
 }

@@ -26,9 +26,10 @@ QString escaped(const QString &text)
 }
 
 // This run's private folder (mode 0700, a name nobody can guess), made on first use.
+QString folder;
+
 QString privateFolder()
 {
-    static QString folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/plikora-XXXXXX"));
         if (!dir.isValid())
@@ -41,6 +42,13 @@ QString privateFolder()
 }
 
 } // namespace
+
+void RemovePrinterInfoFolder()
+{
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
+    folder.clear();
+}
 
 void AddHiddenInput(QString &Inputs, const QString &Name, const QString &Value)
 {

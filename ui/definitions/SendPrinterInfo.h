@@ -26,6 +26,9 @@ QStringList FillPrinterInfoTemplate(const QStringList &Lines, const QString &Inp
 // with the reason when the template cannot be read or the page written.
 QString WritePrinterInfoPage(const QString &Inputs);
 
+// Removes the private folder of the pages written in this run (at shutdown).
+void RemovePrinterInfoFolder();
+
 // The button's work: the page of the definitions, opened as a file URL through
 // the URL opener.
 void SendPrinterInfo(const TDescribedList<TEnvelopeData> &List);

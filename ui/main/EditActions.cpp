@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -97,8 +99,11 @@ void TFormStampMain::UpdateMenu()
     ActionEditPaste->setEnabled(false);
     ActionEditPasteAsNew->setEnabled(RichEditDestination->CanPaste());
     ActionEditUndo->setEnabled(false);
-    // Find searches the destination: it is there whenever the destination holds text.
-    ActionEditFind->setEnabled(RichEditDestination->TextLength() > 0);
+    // Find is for an address of more than one line (a last empty line does not count).
+    const QTextDocument *destination = RichEditDestination->document();
+    ActionEditFind->setEnabled(
+        destination->blockCount() > 2
+        || (destination->blockCount() == 2 && !destination->lastBlock().text().isEmpty()));
 
     static const char *const kWhom[] = {"return address", "destination address", "attention line"};
     static const char *const kNames[] = {"Return Address", "Destination Address", "Attention Line"};

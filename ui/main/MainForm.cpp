@@ -633,6 +633,11 @@ void TFormStampMain::ReportReturnPictureError()
 {
     const TReturnAddress *address = m_returnAddresses.CurrentReturnAddress();
     if (!address || address->LoadError().isEmpty()) {
+        // A refusal still on the status line is old news once the picture is good.
+        if (!m_reportedPictureError.isEmpty()
+            && StatusPanels[2]->text()
+                   == QLatin1Char(' ') + m_reportedPictureError.section(QLatin1Char('\n'), 1))
+            StatusPanels[2]->setText(QStringLiteral(" "));
         m_reportedPictureError.clear();
         return;
     }
@@ -767,8 +772,11 @@ TPrintOutcome TFormStampMain::PrintForCommandLine()
     const QScopedValueRollback forCaller(m_printForCaller, true);
     m_printRefusal.clear();
     const TPrintOutcome outcome = PrintEnvelope(false);
-    if (!m_printRefusal.isEmpty())
+    if (!m_printRefusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(m_printRefusal));
+        if (m_printRefusalNoPaper)
+            MessageDlg(m_printRefusal, TMsgDlgType::Error, mbOK, 0);
+    }
     return outcome;
 }
 
@@ -798,6 +806,7 @@ bool TFormStampMain::LayoutRefused(bool WithTexts)
     // Another program or a command line waits for the answer; nobody may be there to close a box.
     if (m_printForCaller) {
         m_printRefusal = text;
+        m_printRefusalNoPaper = outside.contains(TLayoutPart::Paper);
         return true;
     }
     if (!tooMuch.isEmpty()) {

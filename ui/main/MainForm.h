@@ -352,7 +352,8 @@ private:
     void BringToFront();
     // The print request with its dialog for another program: throws unless it printed.
     void PrintForCaller();
-    // The print request of "/p": a refusal that no box may wait on goes to standard error.
+    // The print request of "/p": a refusal goes to standard error; a definition with no
+    // paper, which no layout can fix, is shown as well, as a refused job is.
     TPrintOutcome PrintForCommandLine();
     // A definition whose layout starts off its paper: says so and returns true. A person
     // may then open the definitions manager; for another program or the command line
@@ -378,6 +379,7 @@ private:
     // A print request for another program or the command line: no box waits for a person.
     bool m_printForCaller = false;
     QString m_printRefusal;
+    bool m_printRefusalNoPaper = false;
     QList<std::function<void()>> m_queuedRequests;
     bool m_outsideRequestRunning = false;
     QTimer *m_outsideRequestTimer = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/MessageService.h"
 #include "platform/RichEdit.h"
 
+#include <QDir>
 #include <QScopedValueRollback>
 
 // Other programs drive the window through these, between the user's own commands.
@@ -101,17 +102,18 @@ void TFormStampMain::BringToFront()
     activateWindow();
 }
 
-void TFormStampMain::AutomationOpenEnvelope(const QString &FileName)
+void TFormStampMain::AutomationOpenEnvelope(const QString &Name)
 {
+    // The title and the recent files need the name whole, as from the command line.
+    const QString target = Name.isEmpty() ? Name : QDir::current().absoluteFilePath(Name);
     BringToFront();
     if (!QueryDiscard())
         throw ERequestCancelled(
-            QStringLiteral("Opening \"%1\" was cancelled at the question to save the envelope.")
-                .arg(FileName));
+            QStringLiteral("Opening \"%1\" was cancelled at the question to save the envelope.").arg(target));
     // The window has said why; the caller must not think the file is open.
     const ShownReasons reasons;
-    if (!OpenEnvelopeFile(this, FileName, false))
-        throw Exception(reasons.Last(QStringLiteral("Could not open \"%1\".").arg(FileName)));
+    if (!OpenEnvelopeFile(this, target, false))
+        throw Exception(reasons.Last(QStringLiteral("Could not open \"%1\".").arg(target)));
 }
 
 void TFormStampMain::AutomationPrintEnvelope()

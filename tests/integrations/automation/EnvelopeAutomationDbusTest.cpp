@@ -283,6 +283,13 @@ TEST_F(AutomationTest, EnvelopeMembers)
     EXPECT_EQ(Envelope("NewEnvelope")->Finish().status, 0);
     EXPECT_EQ(Destination().TextLength(), 0);
 
+    // A name relative to the program's folder is taken whole.
+    const QString folder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(Envelope("OpenEnvelope", {"other.txt"})->Finish().status, 0);
+    QDir::setCurrent(folder);
+    EXPECT_EQ(form->FileName, file);
+
     // A window started while another program holds the name says that callers reach that one.
     server.reset();
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");

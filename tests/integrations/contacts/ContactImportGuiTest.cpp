@@ -7,6 +7,7 @@
 #include "integrations/WindowOpeners.h"
 #include "integrations/contacts/ContactForms.h"
 #include "integrations/contacts/ContactImport.h"
+#include "integrations/contacts/DesktopContacts.h"
 #include "platform/PdfSpooler.h"
 #include "platform/RichEdit.h"
 #include "support/FakeOutlook.h"
@@ -27,6 +28,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -199,6 +204,30 @@ TEST_F(ContactImport, WithoutAConnectionEveryImportSaysSoAtOnce)
     form->ActionFileImportOutlookExecute();
     EXPECT_TRUE(script.Done());
     EXPECT_EQ((QStringList{"Bob Roe", "3 Oak St"}), form->RichEditDestination->Lines());
+}
+
+// An address book whose service is slow to start shows the wait, and Cancel ends it.
+TEST_F(ContactImport, TheWaitForTheAddressBookShowsAndCanBeCancelled)
+{
+    std::atomic<bool> release{false};
+    TContactImport slow(*form, std::make_unique<TDesktopContacts>([&release] {
+        // Two seconds at most, so that a window that cannot answer fails rather than hangs.
+        for (int i = 0; i < 400 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return TDesktopContacts::TStores();
+    }));
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        TFormOutlookProgress *progress = GetOutlookProgressForm();
+        shown = progress->isVisible();
+        progress->BitBtnCancel->click();
+    });
+    slow.Execute();
+    release = true;
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(GetOutlookProgressForm()->isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 
 TEST_F(ContactImport, TheFolderIsReadOncePerImportHoweverManyAreTicked)

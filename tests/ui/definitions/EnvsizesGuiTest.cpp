@@ -546,7 +546,7 @@ TEST_F(EnvsizesGuiTest, TheIndentsGridAndCustomSizeKeepTypedValues)
     // What is not a length is refused by name; the cell shows the stored value again.
     const QString destinationLeft = grid.item(3, 1)->text();
     EXPECT_EQ(type(3, "4,25"), destinationLeft);
-    EXPECT_EQ(type(3, ""), destinationLeft);
+    EXPECT_EQ(type(3, " "), "0.50"); // emptied: 0, within the postal limit
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].message.startsWith("Destination from left: \"4,25\" is not a length."));
@@ -693,6 +693,9 @@ TEST_F(EnvsizesGuiTest, SendWritesThePageOfTheCurrentDefinitions)
     EXPECT_TRUE(lines[1].contains("name=\"Envelope1_ReturnLeft\" value=\"2\">"));
     EXPECT_TRUE(lines[1].contains("name=\"Envelope2_ReturnLeft\" value=\"77\">"));
     EXPECT_FALSE(lines[1].contains("TriFold"));
+    // Shutdown leaves nothing behind.
+    RemovePrinterInfoFolder();
+    EXPECT_FALSE(QFileInfo::exists(written.path()));
 
     // No definitions: the count alone. A missing template opens nothing.
     EXPECT_EQ(PrinterInfoInputs(TDescribedList<TEnvelopeData>()),

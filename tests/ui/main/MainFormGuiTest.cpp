@@ -890,9 +890,17 @@ TEST_F(MainFormTest, AnimatedReturnPicturePlays)
         Session s(dir.path());
         TFormStampMain &form = *s.form;
         ASSERT_TRUE(s.returnAddresses->CurrentReturnAddress());
+        // A refused picture is told on the status line until a good one takes its place.
+        WriteFile(Path("broken.gif"), "garbage");
+        EXPECT_THROW(s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(Path("broken.gif")), Exception);
+        form.ApplyReturnAddress();
+        EXPECT_TRUE(form.StatusPanels[2]->text().startsWith(" Cannot read the picture"))
+            << form.StatusPanels[2]->text().toStdString();
         s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(
             QStringLiteral(PLIKORA_TEST_DATA "/gif-test-suite/gifs/animated_loop.gif"));
         form.ApplyReturnAddress();
+        EXPECT_FALSE(form.StatusPanels[2]->text().contains("picture"))
+            << form.StatusPanels[2]->text().toStdString();
         ASSERT_FALSE(form.ImageReturnAddress->isHidden());
         const QImage first = form.ImageReturnAddress->pixmap().toImage();
         ASSERT_FALSE(first.isNull());
@@ -1277,7 +1285,12 @@ TEST_F(MainFormTest, FindAndTheFormatControlsFollowTheText)
     form.FormActivate();
     Enter(&dest);
     EXPECT_FALSE(form.ActionEditFind->isEnabled());
-    dest.SetText("Jane Doe");
+    // Find is for more than one line.
+    for (const char *text : {"Jane Doe", "Jane Doe\r\n"}) {
+        dest.SetText(text);
+        EXPECT_FALSE(form.ActionEditFind->isEnabled()) << text;
+    }
+    dest.SetText("Jane Doe\r\n1 Elm St");
     EXPECT_TRUE(form.ActionEditFind->isEnabled());
 
     // The caret in bold text, then the window activated again: the font box keeps its face.

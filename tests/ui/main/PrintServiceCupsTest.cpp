@@ -14,15 +14,21 @@
 #include "support/MainFormHooks.h"
 #include "support/RichTextTestApp.h"
 #include "support/ScriptedMessageService.h"
+#include "ui/definitions/Envsizes.h"
+#include "ui/definitions/EnvsizesPages.h"
 #include "ui/definitions/Newenvl.h"
 #include "ui/main/Oldfiles.h"
 #include "ui/main/QmParams.h"
 #include "ui/printing/Prntprog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -177,11 +183,59 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         messages.shown.clear();
         EXPECT_EQ(PrintFromCommandLine(form, file), 1);
         EXPECT_EQ(form.PrintEnvelope(true), TPrintOutcome::NotPrinted);
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown[0].message.startsWith(
-            "The envelope definition \"Raw paper\" has no paper size: choose a paper, or give a custom size"))
-            << messages.shown[0].message.toStdString();
+        // Said to the command line's user as to the window's.
+        EXPECT_EQ(messages.shown.size(), 2);
+        for (const auto &shown : messages.shown)
+            EXPECT_TRUE(shown.message.startsWith("The envelope definition \"Raw paper\" has no paper size: "
+                                                 "choose a paper, or give a custom size"))
+                << shown.message.toStdString();
         EXPECT_EQ(Jobs("PlikoraRaw"), 0);
+
+        // Chosen from the list while the service is down: it prints once the service is back.
+        ASSERT_TRUE(StopScheduler());
+        form.ComboBoxEnvelope->setCurrentIndex(0);
+        form.ComboBoxEnvelopeChange();
+        ASSERT_TRUE(StartScheduler());
+        messages.shown.clear();
+        form.ActionFilePrintEnvelopeNowExecute();
+        EXPECT_EQ(Messages(messages), QStringList());
+        EXPECT_GT(WaitForLastJob("PlikoraTest"), 0);
+        EXPECT_EQ(Jobs("PlikoraTest"), 1);
+
+        // A definition added as the service stops is not created, and the user is told why.
+        TDlgEnvelopeSizes manager(definitions);
+        QTimer::singleShot(0, [] {
+            QComboBox *printers = GetNewEnvelopeSizeDialog()->ComboBoxPrinters();
+            printers->setCurrentIndex(printers->findText("PlikoraOther"));
+            EXPECT_TRUE(StopScheduler());
+            GetNewEnvelopeSizeDialog()->accept();
+        });
+        messages.shown.clear();
+        manager.AddBtnClick();
+        EXPECT_EQ(Messages(messages), QStringList{PrintServiceDownText("PlikoraOther")});
+        EXPECT_EQ(definitions.List().Count(), 4);
+        EXPECT_EQ(IniFile->ReadInteger("Envelopes", "Count", 0), 4);
+
+        // On the queue that names no paper, a custom size is the page the job asks for.
+        ASSERT_TRUE(StartScheduler());
+        form.ComboBoxEnvelope->setCurrentIndex(2);
+        form.ComboBoxEnvelopeChange();
+        manager.ShowEnvelopeDetails();
+        TEnvelopePages &pages = *manager.Pages();
+        pages.RadioButtonCustom()->click();
+        pages.EditCustomWidth()->setText("9.5");
+        pages.EditCustomHeight()->setText("4.12");
+        messages.shown.clear();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pages.EditCustomWidth(), &enter);
+        EXPECT_EQ(Messages(messages), QStringList());
+        EXPECT_EQ(pages.EditPaperSize2()->text(), "9.50 x 4.12 in");
+        form.ActionFilePrintEnvelopeNowExecute();
+        EXPECT_EQ(Messages(messages), QStringList());
+        const int job = WaitForLastJob("PlikoraRaw");
+        ASSERT_GT(job, 0);
+        EXPECT_TRUE(JobAttributes("PlikoraRaw", job).contains("media=custom_241.30x104.60mm"))
+            << JobAttributes("PlikoraRaw", job).join("\n").toStdString();
     }
     FreeNewEnvelopeSizeDialog();
     FreeEnvelopePrintDialog();
