@@ -806,7 +806,7 @@ bool TFormStampMain::LayoutRefused(bool WithTexts)
     // Another program or a command line waits for the answer; nobody may be there to close a box.
     if (m_printForCaller) {
         m_printRefusal = text;
-        m_printRefusalNoPaper = outside.contains(TLayoutPart::Paper);
+        m_printRefusalNoPaper = verdict.fault && verdict.fault->kind == TLayoutFault::NoPaper;
         return true;
     }
     if (!tooMuch.isEmpty()) {
