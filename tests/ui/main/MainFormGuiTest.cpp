@@ -892,7 +892,8 @@ TEST_F(MainFormTest, AnimatedReturnPicturePlays)
         ASSERT_TRUE(s.returnAddresses->CurrentReturnAddress());
         // A refused picture is told on the status line until a good one takes its place.
         WriteFile(Path("broken.gif"), "garbage");
-        EXPECT_THROW(s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(Path("broken.gif")), Exception);
+        EXPECT_THROW(s.returnAddresses->CurrentReturnAddress()->SetGraphicFile(Path("broken.gif")),
+                     Exception);
         form.ApplyReturnAddress();
         EXPECT_TRUE(form.StatusPanels[2]->text().startsWith(" Cannot read the picture"))
             << form.StatusPanels[2]->text().toStdString();
