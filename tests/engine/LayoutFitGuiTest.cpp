@@ -22,27 +22,6 @@ namespace {
 
 const QString PrinterName = QStringLiteral("Envelope Laser");
 
-// #10 and letter, a quarter inch unprintable on every side.
-PrinterCaps envelopeCaps(int dpi)
-{
-    PrinterCaps caps;
-    auto paper = [](const char *media, int w, int l) {
-        SpoolerPaper p;
-        p.keyword = QString::fromLatin1(media);
-        p.width = w;
-        p.length = l;
-        p.left = p.top = p.right = p.bottom = 635;
-        return p;
-    };
-    caps.papers = {paper("na_letter_8.5x11in", 21590, 27940),
-                   paper("na_number-10_4.125x9.5in", 10478, 24130)};
-    caps.bins.append(SpoolerBin{0, QStringLiteral("manual"), QString()});
-    caps.resolutions = {{dpi, dpi}};
-    caps.defaultResolution = 0;
-    NumberPapersAndBins(caps);
-    return caps;
-}
-
 // The printer's #10 envelope (portrait: fed upright), or a custom size on it, with the
 // default layout.
 struct Application
@@ -64,7 +43,7 @@ struct Page
         IniFile = new TZambIniFile(dir.filePath(QStringLiteral("Plikora.INI")));
         StartUnique();
         auto owned = std::make_unique<FakeSpooler>();
-        owned->AddPrinter(PrinterName, envelopeCaps(dpi));
+        owned->AddPrinter(PrinterName, FakeSpooler::EnvelopeCaps(dpi));
         owned->SetDefault(PrinterName);
         StartQmPrinter(std::move(owned));
         PrinterInstance()->PrinterIndex();

@@ -25,27 +25,6 @@ namespace {
 
 const QString PrinterName = QStringLiteral("Envelope Laser");
 
-// 600 dpi, #10 and letter, a quarter inch unprintable on every side.
-PrinterCaps envelopeCaps()
-{
-    PrinterCaps caps;
-    auto paper = [](const char *media, int w, int l) {
-        SpoolerPaper p;
-        p.keyword = QString::fromLatin1(media);
-        p.width = w;
-        p.length = l;
-        p.left = p.top = p.right = p.bottom = 635;
-        return p;
-    };
-    caps.papers = {paper("na_letter_8.5x11in", 21590, 27940),
-                   paper("na_number-10_4.125x9.5in", 10478, 24130)};
-    caps.bins.append(SpoolerBin{0, QStringLiteral("manual"), QString()});
-    caps.resolutions = {{600, 600}};
-    caps.defaultResolution = 0;
-    NumberPapersAndBins(caps);
-    return caps;
-}
-
 class Preferences : public TEnvelopePreferences
 {
 public:
@@ -115,7 +94,7 @@ protected:
         StartUnique();
         auto owned = std::make_unique<FakeSpooler>();
         spooler = owned.get();
-        spooler->AddPrinter(PrinterName, envelopeCaps());
+        spooler->AddPrinter(PrinterName, FakeSpooler::EnvelopeCaps(600));
         spooler->SetDefault(PrinterName);
         StartQmPrinter(std::move(owned));
         PrinterInstance()->PrinterIndex(); // the default printer, as the main window selects it

@@ -2,6 +2,26 @@
 
 #include <QIODevice>
 
+PrinterCaps FakeSpooler::EnvelopeCaps(int Dpi)
+{
+    PrinterCaps caps;
+    auto paper = [](const char *media, int w, int l) {
+        SpoolerPaper p;
+        p.keyword = QString::fromLatin1(media);
+        p.width = w;
+        p.length = l;
+        p.left = p.top = p.right = p.bottom = 635;
+        return p;
+    };
+    caps.papers = {paper("na_letter_8.5x11in", 21590, 27940),
+                   paper("na_number-10_4.125x9.5in", 10478, 24130)};
+    caps.bins.append(SpoolerBin{0, QStringLiteral("manual"), QString()});
+    caps.resolutions = {{Dpi, Dpi}};
+    caps.defaultResolution = 0;
+    NumberPapersAndBins(caps);
+    return caps;
+}
+
 PrinterCaps FakeSpooler::OfficeCaps()
 {
     PrinterCaps caps;

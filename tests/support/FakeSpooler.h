@@ -22,6 +22,8 @@ public:
     // A typical office printer: Letter, A4, #10, DL; four trays; 300/600 dpi;
     // margins left 0.25 in, top 0.125 in, right 0.17 in, bottom 0.5 in.
     static PrinterCaps OfficeCaps();
+    // #10 and Letter, a quarter inch unprintable on every side, one tray, Dpi both ways.
+    static PrinterCaps EnvelopeCaps(int Dpi);
 
     void AddPrinter(const QString &name, const PrinterCaps &caps = OfficeCaps());
     void SetDefault(const QString &name) { m_default = name; }
