@@ -1,0 +1,452 @@
+#include "platform/AtomicSave.h"
+#include "platform/IniFileText.h"
+#include "platform/IniFiles.h"
+#include "platform/RegularFile.h"
+#include "platform/Windows1252.h"
+
+#include <QStringBuilder>
+#include <QStringEncoder>
+
+#include <charconv>
+
+using namespace IniText;
+
+QByteArray TIniFile::EncodeFileText(const QString &Text, TEncoding Encoding)
+{
+    const auto utf16 = [&](QStringConverter::Encoding e, bool mark) {
+        QStringEncoder encoder(e, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(Text));
+    };
+    QByteArray bytes;
+    switch (Encoding) {
+    case TEncoding::Utf8: return Text.toUtf8();
+    case TEncoding::Utf8Mark: return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
+    case TEncoding::Utf16LEMark: return utf16(QStringConverter::Utf16LE, true);
+    case TEncoding::Utf16BEMark: return utf16(QStringConverter::Utf16BE, true);
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE:
+        bytes = utf16(Encoding == TEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                      false);
+        break;
+    case TEncoding::Windows1252:
+        bytes.reserve(Text.size());
+        for (const QChar c : Text) {
+            const int b = EncodeWindows1252(c.unicode());
+            if (b < 0)
+                return Text.toUtf8();
+            bytes.append(char(b));
+        }
+        break;
+    }
+    // Without a mark the bytes are told apart by their look alone.
+    QString back;
+    TEncoding read;
+    if (DecodeFileBytes(bytes, back, &read) && read == Encoding && back == Text)
+        return bytes;
+    if (Encoding == TEncoding::Windows1252)
+        return Text.toUtf8();
+    return utf16(Encoding == TEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                 true);
+}
+
+QString TIniFile::Serialize() const
+{
+    static const QString ends[] = {QString(), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                                   QStringLiteral("\r")};
+    const QString &newEnd = ends[m_lineEnd];
+    QString out;
+    qsizetype size = 0;
+    for (const Section &s : m_sections) {
+        size += s.headerText.size() + s.name.size() + 4;
+        for (qsizetype i = 0; i < OwnLines(s); ++i) {
+            const Line &l = s.lines.at(i);
+            size += l.text.size() + l.key.size() + l.raw.size() + 3;
+        }
+    }
+    out.reserve(size);
+    // The last line of the file may end without a line end; one follows it when
+    // another line comes after.
+    bool owed = false;
+    const auto put = [&](Line::End end) {
+        owed = end == Line::FileEnd;
+        if (!owed)
+            out += end == Line::New ? newEnd : ends[end];
+    };
+    for (const Section &s : m_sections) {
+        if (s.erased)
+            continue;
+        if (s.header) {
+            if (owed)
+                out += newEnd;
+            if (s.headerText.isEmpty())
+                out += QLatin1Char('[') + s.name + QLatin1Char(']');
+            else
+                out += s.headerText;
+            put(s.headerEnd);
+        }
+        for (qsizetype i = 0; i < OwnLines(s); ++i) {
+            const Line &l = s.lines.at(i);
+            if (owed)
+                out += newEnd;
+            if (l.text.isEmpty() && l.kind == Line::Entry)
+                out += l.key % u'=' % l.raw;
+            else
+                out += l.text;
+            put(l.end);
+        }
+    }
+    return out;
+}
+
+void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
+{
+    // A run of writes mostly names one section: it is checked once.
+    if (!SameText(Section, m_lastCheckedSection)) {
+        CheckSection(Section);
+        m_lastCheckedSection = Section;
+    }
+    CheckIdent(Ident);
+    CheckValue(Value);
+    Refresh();
+    const QString raw = EncodeValue(Value);
+    int s = FindSection(Section);
+    if (s < 0) {
+        struct Section sec;
+        sec.name = Section;
+        sec.header = true;
+        m_sections.append(sec);
+        s = int(m_sections.size()) - 1;
+        const QString folded = Folded(Section);
+        if (m_sectionsIndexed)
+            m_sectionIndex.insert(folded, s);
+        m_lastSectionFound = kNotLookedUp;
+        Journal(Undo::AppendSection, s);
+        TakeOverErased(s, folded);
+    }
+    auto &sec = m_sections[s];
+    const quint32 hash = NameHash(Ident);
+    const qsizetype slot = ProbeKey(sec, Ident, hash);
+    int k = sec.keySlots[slot].line;
+    bool claimed = false;
+    if (sec.live >= 0 && k >= sec.live) {
+        // The key written next is the next of the old lines: it is taken over as it
+        // stands. Any other key leaves the old lines behind for good.
+        if (k == sec.live) {
+            Journal(Undo::ClaimLine, s, k);
+            ++sec.live;
+            claimed = true;
+        } else {
+            DropRest(s);
+            k = -1;
+        }
+    }
+    if (k >= 0) {
+        Line &l = sec.lines[k];
+        // A line taken over is written afresh, spelt as now.
+        if (l.raw == raw && (!claimed || (l.text.isEmpty() && l.key == Ident))) {
+            if (claimed)
+                Changed();
+            return;
+        }
+        Journal(Undo::SetLine, s, k, &l);
+        l.raw = raw;
+        l.text.clear();
+        if (claimed)
+            l.key = Ident;
+    } else {
+        if (sec.live >= 0)
+            DropRest(s);
+        Line l;
+        l.kind = Line::Entry;
+        l.key = Ident;
+        l.raw = raw;
+        // New keys go after the last entry, ahead of trailing blank lines.
+        qsizetype at = sec.lines.size();
+        while (at > 0 && sec.lines.at(at - 1).kind == Line::Other && IsBlankLine(sec.lines.at(at - 1).text))
+            --at;
+        // Only blank lines follow, so no indexed entry moves.
+        if (sec.indexed)
+            IndexKey(sec, ProbeKey(sec, Ident, hash), int(at), hash);
+        sec.lines.insert(at, std::move(l));
+        Journal(Undo::InsertLine, s, int(at));
+    }
+    Changed();
+}
+
+void TIniFile::WriteInteger(const QString &Section, const QString &Ident, int Value)
+{
+    // As QString::number writes it, for a fraction of its cost.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+    WriteString(Section, Ident, QString::fromLatin1(digits, end - digits));
+}
+
+void TIniFile::WriteBool(const QString &Section, const QString &Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::EraseSection(const QString &Section)
+{
+    Refresh();
+    const int first = FindSection(Section);
+    if (first < 0)
+        return;
+    for (int s = first; s >= 0; s = m_sections.at(s).nextSame) {
+        m_sections[s].erased = true;
+        Journal(Undo::EraseSection, s);
+    }
+    const QString folded = Folded(Section);
+    m_sectionIndex.remove(folded);
+    m_lastSectionFound = kNotLookedUp;
+    // Written again in this update, its lines are reused while the writes repeat them.
+    if (m_updateDepth > 0)
+        m_erasedByName.insert(folded, first);
+    m_anyErased = true;
+    Changed();
+}
+
+void TIniFile::DeleteKey(const QString &Section, const QString &Ident)
+{
+    Refresh();
+    const int s = FindSection(Section);
+    if (s < 0)
+        return;
+    if (m_sections.at(s).live >= 0)
+        DropRest(s);
+    bool any = false;
+    const quint32 hash = NameHash(Ident);
+    for (int k; (k = FindKey(m_sections.at(s), Ident, hash)) >= 0;) {
+        Journal(Undo::RemoveLine, s, k, &m_sections.at(s).lines.at(k));
+        m_sections[s].lines.removeAt(k);
+        m_sections[s].indexed = false;
+        any = true;
+    }
+    if (any)
+        Changed();
+}
+
+void TIniFile::Changed()
+{
+    m_dirty = true;
+    if (m_updateDepth == 0)
+        Flush();
+}
+
+void TIniFile::UpdateFile()
+{
+    if (m_dirty)
+        Flush();
+}
+
+void TIniFile::BeginUpdate()
+{
+    ++m_updateDepth;
+}
+
+void TIniFile::EndUpdate()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0) {
+        m_journal.clear();
+        m_journalLines.clear();
+        m_erasedByName.clear();
+        if (m_dirty)
+            Flush();
+    }
+}
+
+void TIniFile::Flush()
+{
+    if (m_updateDepth == 0)
+        Settle();
+    if (m_unreadable) {
+        // Reading said so already: the changes stay for this run only.
+        if (m_writeErrorHandler)
+            return;
+        // Memory goes back to what could be read of the disk: nothing.
+        m_dirty = false;
+        Parse(QString());
+        throw EIniFileException(
+            QStringLiteral("The settings file \"%1\" cannot be read, so it is not written over.")
+                .arg(m_fileName));
+    }
+    QString error;
+    const QByteArray bytes = EncodeFileText(Serialize(), m_encoding);
+    // What could not be read back is not written: the old file stays.
+    if (bytes.size() > kMaxDocumentBytes)
+        error = QStringLiteral("The settings file \"%1\" was not saved: at %2 MB it would be larger than the "
+                               "%3 MB the program reads, so the file keeps what it held.")
+                    .arg(m_fileName)
+                    .arg(bytes.size() >> 20)
+                    .arg(kMaxDocumentBytes >> 20);
+    if (!error.isEmpty() || !SaveFileAtomically(m_fileName, bytes, error)) {
+        if (m_writeErrorHandler) {
+            // Kept, to be written with the next write that succeeds.
+            m_writeErrorHandler(error);
+            return;
+        }
+        // Memory goes back to what the disk holds.
+        m_dirty = false;
+        m_loaded = false;
+        throw EIniFileException(error);
+    }
+    m_dirty = false;
+    ++m_rewrites;
+    m_stamp = Stamp(m_fileName);
+}
+
+TIniFile::UpdateMark TIniFile::MarkUpdate() const
+{
+    return UpdateMark{m_dirty, m_journal.size(), m_generation};
+}
+
+void TIniFile::Journal(Undo::Kind Kind, int Section, int LineIndex, const Line *Old)
+{
+    if (m_updateDepth == 0)
+        return;
+    m_journal.append(Undo{Kind, Section, LineIndex});
+    if (Old)
+        m_journalLines.append(*Old);
+}
+
+void TIniFile::TakeOverErased(int Section, const QString &Folded)
+{
+    const int old = m_erasedByName.value(Folded, -1);
+    if (old < 0 || old >= Section)
+        return;
+    struct Section &from = m_sections[old];
+    if (!from.erased || from.live >= 0 || from.lines.isEmpty() || IniText::Folded(from.name) != Folded)
+        return;
+    struct Section &to = m_sections[Section];
+    to.lines.swap(from.lines);
+    to.keySlots.swap(from.keySlots);
+    std::swap(to.keyCount, from.keyCount);
+    std::swap(to.indexed, from.indexed);
+    to.live = 0;
+    Journal(Undo::TakeOverLines, Section, old);
+}
+
+void TIniFile::DropRest(int Section)
+{
+    struct Section &sec = m_sections[Section];
+    const qsizetype from = sec.live;
+    const qsizetype count = sec.lines.size() - from;
+    if (m_updateDepth > 0) {
+        m_journal.append(Undo{Undo::DropRest, Section, int(from), count});
+        for (qsizetype i = from; i < sec.lines.size(); ++i)
+            m_journalLines.append(std::move(sec.lines[i]));
+    }
+    sec.lines.resize(from);
+    sec.live = -1;
+    // The index holds the dropped lines.
+    if (count > 0)
+        sec.indexed = false;
+}
+
+void TIniFile::Settle()
+{
+    // Inside an update scope the journal holds section positions: erased sections
+    // stay until the scope ends (they are not written), as do old lines not taken over.
+    if (m_anyErased) {
+        m_sections.removeIf([](const struct Section &s) { return s.erased; });
+        m_sectionsIndexed = false;
+        m_anyErased = false;
+    }
+    m_erasedByName.clear();
+    for (int s = 0; s < m_sections.size(); ++s) {
+        if (m_sections.at(s).live >= 0)
+            DropRest(s);
+    }
+}
+
+void TIniFile::UndoTo(qsizetype JournalSize)
+{
+    while (m_journal.size() > JournalSize) {
+        const Undo u = m_journal.takeLast();
+        switch (u.kind) {
+        case Undo::SetLine: m_sections[u.section].lines[u.line] = m_journalLines.takeLast(); break;
+        case Undo::InsertLine:
+            m_sections[u.section].lines.removeAt(u.line);
+            m_sections[u.section].indexed = false;
+            break;
+        case Undo::RemoveLine:
+            m_sections[u.section].lines.insert(u.line, m_journalLines.takeLast());
+            m_sections[u.section].indexed = false;
+            break;
+        case Undo::AppendSection:
+            m_sections.removeLast();
+            m_sectionsIndexed = false;
+            break;
+        case Undo::EraseSection:
+            m_sections[u.section].erased = false;
+            m_sectionsIndexed = false;
+            break;
+        case Undo::TakeOverLines: {
+            Section &to = m_sections[u.section];
+            Section &from = m_sections[u.line];
+            to.lines.swap(from.lines);
+            to.keySlots.swap(from.keySlots);
+            std::swap(to.keyCount, from.keyCount);
+            std::swap(to.indexed, from.indexed);
+            to.live = -1;
+            break;
+        }
+        case Undo::ClaimLine: m_sections[u.section].live = u.line; break;
+        case Undo::DropRest: {
+            Section &sec = m_sections[u.section];
+            const qsizetype first = m_journalLines.size() - u.count;
+            for (qsizetype i = first; i < m_journalLines.size(); ++i)
+                sec.lines.append(std::move(m_journalLines[i]));
+            m_journalLines.resize(first);
+            sec.live = u.line;
+            if (u.count > 0)
+                sec.indexed = false;
+            break;
+        }
+        }
+    }
+}
+
+void TIniFile::RollBackUpdate(const UpdateMark &Mark)
+{
+    if (m_updateDepth > 0)
+        --m_updateDepth;
+    const bool undone = Mark.generation == m_generation;
+    if (undone)
+        UndoTo(Mark.journalSize);
+    if (m_updateDepth == 0) {
+        m_journal.clear();
+        m_journalLines.clear();
+        m_erasedByName.clear();
+    }
+    if (Mark.dirty && undone) {
+        m_dirty = true;
+    } else if (m_unreadable) {
+        m_dirty = false;
+        Parse(QString());
+    } else {
+        // Nothing was pending, or the file was read again meanwhile: what the
+        // disk holds is the state to go back to.
+        m_dirty = false;
+        m_loaded = false;
+    }
+}
+
+TIniUpdate::TIniUpdate(TIniFile &Ini) : m_ini(&Ini), m_mark(Ini.MarkUpdate())
+{
+    m_ini->BeginUpdate();
+}
+
+TIniUpdate::~TIniUpdate()
+{
+    if (m_ini)
+        m_ini->RollBackUpdate(m_mark);
+}
+
+void TIniUpdate::Commit()
+{
+    TIniFile *ini = m_ini;
+    m_ini = nullptr;
+    if (ini)
+        ini->EndUpdate();
+}
