@@ -41,23 +41,64 @@ bool LooksLikeUtf16WithoutMark(const QByteArray &Bytes, bool &littleEndian)
 
 } // namespace
 
-bool TIniFile::DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding)
+bool TIniFile::DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding,
+                               std::vector<bool> *Cp1252Lines)
 {
     TEncoding encoding = TEncoding::Utf8;
+    qsizetype lineNumber = 0;
+    if (Cp1252Lines)
+        Cp1252Lines->clear();
     const auto decodeUtf16 = [&](QStringConverter::Encoding utf16, qsizetype skip) {
         QStringDecoder decoder(utf16, QStringConverter::Flag::Stateless);
         Text = decoder.decode(QByteArrayView(Bytes).sliced(skip));
         return Bytes.size() % 2 == 0 && !decoder.hasError();
     };
+    // Each line is read in the encoding its own bytes have, so that one stray byte
+    // changes no other line.
     const auto decode8Bit = [&](qsizetype skip) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        Text = utf8.decode(QByteArrayView(Bytes).sliced(skip));
-        if (utf8.hasError()) {
-            Text = DecodeWindows1252(Bytes.sliced(skip));
-            encoding = TEncoding::Windows1252;
-        } else {
-            encoding = skip > 0 ? TEncoding::Utf8Mark : TEncoding::Utf8;
+        const QByteArrayView all = QByteArrayView(Bytes).sliced(skip);
+        const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+        QStringDecoder utf8(QStringDecoder::Utf8, flags);
+        Text = utf8.decode(all);
+        encoding = skip > 0 ? TEncoding::Utf8Mark : TEncoding::Utf8;
+        if (!utf8.hasError())
+            return;
+        Text.clear();
+        Text.reserve(all.size());
+        bool anyUtf8 = false, any1252 = false;
+        for (qsizetype start = 0; start < all.size();) {
+            qsizetype end = start;
+            while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+                ++end;
+            const QByteArrayView line = all.sliced(start, end - start);
+            QStringDecoder lineDecoder(QStringDecoder::Utf8, flags);
+            const QString decoded = lineDecoder.decode(line);
+            const bool is1252 = lineDecoder.hasError();
+            if (is1252) {
+                Text += DecodeWindows1252(line.toByteArray());
+                any1252 = true;
+            } else {
+                Text += decoded;
+                anyUtf8 = anyUtf8 || std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
+            }
+            if (Cp1252Lines) {
+                Cp1252Lines->resize(lineNumber + 1, false);
+                (*Cp1252Lines)[lineNumber] = is1252;
+            }
+            ++lineNumber;
+            start = end;
+            if (start < all.size()) {
+                Text += QLatin1Char(all[start]);
+                if (all[start] == '\r' && start + 1 < all.size() && all[start + 1] == '\n') {
+                    Text += QLatin1Char('\n');
+                    ++start;
+                }
+                ++start;
+            }
         }
+        // New lines follow the file: Windows-1252 while no line needs UTF-8.
+        if (skip == 0 && any1252 && !anyUtf8)
+            encoding = TEncoding::Windows1252;
     };
     bool ok = true;
     bool littleEndian = true;
@@ -113,13 +154,14 @@ void TIniFile::Refresh() const
     m_loaded = true;
     m_unreadable = false;
     QString text;
+    std::vector<bool> cp1252Lines;
     QString why;
     // A folder in the file's place is left to fail on writing; it holds no settings of ours.
     if (now.exists && FileKind(m_fileName) != TFileKind::Folder) {
         QByteArray bytes;
         if (!ReadRegularFile(m_fileName, kMaxDocumentBytes, bytes, why)) {
             m_unreadable = true;
-        } else if (!DecodeFileBytes(bytes, text, &m_encoding)) {
+        } else if (!DecodeFileBytes(bytes, text, &m_encoding, &cp1252Lines)) {
             m_unreadable = true;
             why = QStringLiteral(
                       "Cannot read file \"%1\". It is not text (or it is marked as UTF-16 but is not).")
@@ -128,7 +170,9 @@ void TIniFile::Refresh() const
     }
     if (!now.exists || m_unreadable)
         m_encoding = TEncoding::Utf8;
-    Parse(text);
+    if (m_unreadable)
+        cp1252Lines.clear();
+    Parse(text, cp1252Lines);
     if (m_unreadable)
         SetAside(why);
 }
@@ -171,8 +215,10 @@ void TIniFile::SetAside(const QString &Why) const
     }
 }
 
-void TIniFile::Parse(const QString &Text) const
+void TIniFile::Parse(const QString &Text, const std::vector<bool> &Cp1252Lines) const
 {
+    m_anyCp1252 = false;
+    size_t lineNumber = 0;
     m_sections.clear();
     m_sections.append(Section{});
     m_sectionsIndexed = false;
@@ -213,6 +259,9 @@ void TIniFile::Parse(const QString &Text) const
         Line line;
         line.text = whole;
         line.end = lineEnd;
+        line.cp1252 = lineNumber < Cp1252Lines.size() && Cp1252Lines[lineNumber];
+        m_anyCp1252 = m_anyCp1252 || line.cp1252;
+        ++lineNumber;
         const QString t = TrimBlanks(text);
         if (t.startsWith(QLatin1Char('['))) {
             const qsizetype close = t.indexOf(QLatin1Char(']'));
@@ -222,6 +271,7 @@ void TIniFile::Parse(const QString &Text) const
                 s.header = true;
                 s.headerText = whole;
                 s.headerEnd = lineEnd;
+                s.headerCp1252 = line.cp1252;
                 m_sections.append(s);
                 continue;
             }

@@ -5,6 +5,7 @@
 #include "platform/Windows1252.h"
 
 #include <QStringBuilder>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <charconv>
@@ -49,11 +50,47 @@ QByteArray TIniFile::EncodeFileText(const QString &Text, TEncoding Encoding)
                  true);
 }
 
-QString TIniFile::Serialize() const
+template <class Put> void TIniFile::EachPiece(Put &&put) const
 {
     static const QString ends[] = {QString(), QStringLiteral("\n"), QStringLiteral("\r\n"),
                                    QStringLiteral("\r")};
     const QString &newEnd = ends[m_lineEnd];
+    // The last line of the file may end without a line end; one follows it when
+    // another line comes after.
+    bool owed = false;
+    const auto end = [&](Line::End end) {
+        owed = end == Line::FileEnd;
+        if (!owed)
+            put(end == Line::New ? newEnd : ends[end], Piece::Made);
+    };
+    const auto asRead = [](bool cp1252) { return cp1252 ? Piece::ReadCp1252 : Piece::ReadUtf8; };
+    for (const Section &s : m_sections) {
+        if (s.erased)
+            continue;
+        if (s.header) {
+            if (owed)
+                put(newEnd, Piece::Made);
+            if (s.headerText.isEmpty())
+                put(QString(QLatin1Char('[') + s.name + QLatin1Char(']')), Piece::Made);
+            else
+                put(s.headerText, asRead(s.headerCp1252));
+            end(s.headerEnd);
+        }
+        for (qsizetype i = 0; i < OwnLines(s); ++i) {
+            const Line &l = s.lines.at(i);
+            if (owed)
+                put(newEnd, Piece::Made);
+            if (l.text.isEmpty() && l.kind == Line::Entry)
+                put(QString(l.key % u'=' % l.raw), Piece::Made);
+            else
+                put(l.text, asRead(l.cp1252));
+            end(l.end);
+        }
+    }
+}
+
+QString TIniFile::Serialize() const
+{
     QString out;
     qsizetype size = 0;
     for (const Section &s : m_sections) {
@@ -64,37 +101,57 @@ QString TIniFile::Serialize() const
         }
     }
     out.reserve(size);
-    // The last line of the file may end without a line end; one follows it when
-    // another line comes after.
-    bool owed = false;
-    const auto put = [&](Line::End end) {
-        owed = end == Line::FileEnd;
-        if (!owed)
-            out += end == Line::New ? newEnd : ends[end];
-    };
-    for (const Section &s : m_sections) {
-        if (s.erased)
-            continue;
-        if (s.header) {
-            if (owed)
-                out += newEnd;
-            if (s.headerText.isEmpty())
-                out += QLatin1Char('[') + s.name + QLatin1Char(']');
-            else
-                out += s.headerText;
-            put(s.headerEnd);
-        }
-        for (qsizetype i = 0; i < OwnLines(s); ++i) {
-            const Line &l = s.lines.at(i);
-            if (owed)
-                out += newEnd;
-            if (l.text.isEmpty() && l.kind == Line::Entry)
-                out += l.key % u'=' % l.raw;
-            else
-                out += l.text;
-            put(l.end);
-        }
+    EachPiece([&](const QString &text, Piece) { out += text; });
+    return out;
+}
+
+QByteArray TIniFile::NewLineBytes(const QString &Text) const
+{
+    if (m_encoding != TEncoding::Windows1252)
+        return Text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(Text.size());
+    bool ascii = true;
+    for (const QChar c : Text) {
+        const int b = EncodeWindows1252(c.unicode());
+        if (b < 0)
+            break;
+        ascii = ascii && b < 0x80;
+        bytes.append(char(b));
     }
+    // Bytes that happen to be UTF-8 would read back as other text.
+    bool fits = bytes.size() == Text.size();
+    if (fits && !ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString back = utf8.decode(bytes);
+        fits = utf8.hasError();
+    }
+    if (fits)
+        return bytes;
+    // From here on the file holds UTF-8, as reading it again would find.
+    m_encoding = TEncoding::Utf8;
+    return Text.toUtf8();
+}
+
+QByteArray TIniFile::FileBytes() const
+{
+    const bool utf16 = m_encoding != TEncoding::Utf8 && m_encoding != TEncoding::Utf8Mark
+                       && m_encoding != TEncoding::Windows1252;
+    if (utf16 || (!m_anyCp1252 && m_encoding != TEncoding::Windows1252))
+        return EncodeFileText(Serialize(), m_encoding);
+    QByteArray out;
+    if (m_encoding == TEncoding::Utf8Mark)
+        out = "\xEF\xBB\xBF";
+    EachPiece([&](const QString &text, Piece kind) {
+        switch (kind) {
+        case Piece::ReadUtf8: out += text.toUtf8(); break;
+        case Piece::ReadCp1252:
+            for (const QChar c : text)
+                out += char(EncodeWindows1252(c.unicode()));
+            break;
+        case Piece::Made: out += NewLineBytes(text); break;
+        }
+    });
     return out;
 }
 
@@ -271,7 +328,7 @@ void TIniFile::Flush()
                 .arg(m_fileName));
     }
     QString error;
-    const QByteArray bytes = EncodeFileText(Serialize(), m_encoding);
+    const QByteArray bytes = FileBytes();
     // What could not be read back is not written: the old file stays.
     if (bytes.size() > kMaxDocumentBytes)
         error = QStringLiteral("The settings file \"%1\" was not saved: at %2 MB it would be larger than the "

@@ -29,13 +29,15 @@ public:
 //   is stripped. Writing quotes a value that would otherwise lose its blanks or
 //   its own quotes, so every value reads back as it was written;
 // - comment lines (";"), blank lines and lines of other shapes are kept;
-// - lines end in LF, CR LF or CR; the file is read as UTF-16 or UTF-8 after a
-//   byte-order mark, otherwise as UTF-8 when valid, else as Windows-1252 (UTF-16
-//   without a mark is recognised by its first line, whatever its line end);
-// - a write changes only the lines it touches: every other line keeps its bytes,
-//   its line end and the file's encoding (new lines take the file's first line
-//   end); when the new text cannot be told back in that encoding, the file
-//   becomes UTF-8 (Windows-1252) or gets its mark (UTF-16);
+// - lines end in LF, CR LF or CR; the file is read as UTF-16 after its mark (or
+//   without one, recognised by its first line, whatever its line end), otherwise
+//   line by line: a line of valid UTF-8 as UTF-8, any other as Windows-1252;
+// - a write changes only the lines it touches: every other line keeps its bytes
+//   and its line end (new lines take the file's first line end). A line written
+//   anew is in UTF-8, or in Windows-1252 in a file whose lines are all ASCII or
+//   Windows-1252 as long as it reads back the same; a UTF-8 mark stays. A UTF-16
+//   file stays UTF-16, and gets its mark when the text could not be told
+//   back without one;
 // - NUL bytes are read as the profile functions read them: those ahead of a
 //   line's text are skipped, one after it ends the line's text there (what
 //   follows is kept on writing);
@@ -112,7 +114,11 @@ public:
     enum class TEncoding { Utf8, Utf8Mark, Windows1252, Utf16LE, Utf16LEMark, Utf16BE, Utf16BEMark };
     // False when the bytes are not text: UTF-16 after its mark that is broken, or
     // without a mark and not UTF-16, more than a quarter of them NUL.
-    static bool DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding = nullptr);
+    // A file that is not UTF-16 is read line by line: a line of valid UTF-8 as UTF-8,
+    // any other as Windows-1252 (its line numbers go to Cp1252Lines); the encoding
+    // is then Windows-1252 when such lines are there and no line needs UTF-8.
+    static bool DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding = nullptr,
+                                std::vector<bool> *Cp1252Lines = nullptr);
     // The text in that encoding, as DecodeFileBytes reads it back; when it would
     // not, in the nearest encoding that does (UTF-8, or UTF-16 with its mark).
     static QByteArray EncodeFileText(const QString &Text, TEncoding Encoding);
@@ -132,6 +138,7 @@ private:
         QString text; // the line as read, NULs too (Other lines, entries not written since; else empty)
         QString key;  // Entry: trimmed key; Header: section name
         QString raw;  // Entry: raw value text after "="
+        bool cp1252 = false; // text was read as Windows-1252 (a file not in UTF-16)
     };
     // A slot of a section's key index: the first line with a key and the hash of
     // its folded name; line -1 is an empty slot.
@@ -146,6 +153,7 @@ private:
         bool header = false;
         QString headerText; // the header line as read; empty for a new section
         Line::End headerEnd = Line::New;
+        bool headerCp1252 = false;
         // Erased sections stay in place until the next rewrite, so that erasing
         // many sections is not quadratic.
         bool erased = false;
@@ -203,8 +211,16 @@ private:
 
     void Refresh() const;
     void SetAside(const QString &Why) const;
-    void Parse(const QString &Text) const;
+    void Parse(const QString &Text, const std::vector<bool> &Cp1252Lines = {}) const;
+    enum class Piece { Made, ReadUtf8, ReadCp1252 };
+    // The file's text piece by piece, each with where it comes from.
+    template <class Put> void EachPiece(Put &&put) const;
     QString Serialize() const;
+    // The file's bytes: lines as read keep their own bytes.
+    QByteArray FileBytes() const;
+    // A line written anew in a file not in UTF-16: in the file's encoding when it
+    // reads back the same, else in UTF-8.
+    QByteArray NewLineBytes(const QString &Text) const;
     static FileStamp Stamp(const QString &Path);
     int FindSection(const QString &Name) const;
     // The line of the key in the section's own lines, -1 when it has none.
@@ -237,6 +253,7 @@ private:
     mutable FileStamp m_stamp;
     mutable bool m_loaded = false;
     mutable TEncoding m_encoding = TEncoding::Utf8;
+    mutable bool m_anyCp1252 = false;       // some line was read as Windows-1252
     mutable Line::End m_lineEnd = Line::Lf; // the file's first line end
     // The file on disk could not be read nor moved aside: never written over.
     mutable bool m_unreadable = false;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +106,10 @@ TEST_F(IniFilesTest, ReadsWindowsProfileText)
     EXPECT_TRUE(after.contains("\r\nCount=3\r\n"));
     EXPECT_TRUE(after.contains("Caf\xE9 \x80"));
     EXPECT_TRUE(after.contains("\r\nbroken line\r\n"));
-    // Text Windows-1252 cannot hold turns the file into UTF-8.
+    // Text Windows-1252 cannot hold goes in UTF-8; the other lines keep their bytes.
     ini.WriteString(QStringLiteral("Envelopes"), QStringLiteral("Greek"), QStringLiteral("\u03a9"));
-    EXPECT_TRUE(ReadAll(path()).contains("Caf\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_TRUE(ReadAll(path()).contains("Caf\xE9 \x80"));
+    EXPECT_TRUE(ReadAll(path()).contains("\r\nGreek=\xCE\xA9\r\n"));
     EXPECT_EQ(TIniFile(path()).ReadString(QStringLiteral("Envelopes"), QStringLiteral("Greek"), QString()),
               QStringLiteral("\u03a9"));
 }
@@ -157,6 +160,59 @@ TEST_F(IniFilesTest, EveryLineEndAndEncodingIsReadAndWrittenBackWhole)
         ini.WriteInteger(QStringLiteral("C"), QStringLiteral("n"), 1);
         ini.WriteInteger(QStringLiteral("A"), QStringLiteral("w"), 2);
         EXPECT_EQ(ReadAll(path()), encode(written, f.lineEnd, f.encoding, f.bom));
+    }
+}
+
+TEST_F(IniFilesTest, EachLineIsReadInItsOwnEncodingAndWritesKeepEveryOtherLine)
+{
+    // What each file reads as, one write, and the file after it: untouched lines keep their bytes.
+    const auto set = [](const char *key, const char *value) {
+        return [=](TIniFile &ini) {
+            ini.WriteString(QStringLiteral("A"), QString::fromUtf8(key), QString::fromUtf8(value));
+        };
+    };
+    const auto drop = [](const char *key) {
+        return [=](TIniFile &ini) { ini.DeleteKey(QStringLiteral("A"), QString::fromLatin1(key)); };
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray before;
+        const char *key;
+        const char *reads; // UTF-8
+        std::function<void(TIniFile &)> write;
+        QByteArray after;
+    } files[] = {
+        {"a stray byte in a comment",
+         "; \xFF\n[A]\nName=M\xC3\xBCller\nStreet=Stra\xC3\x9F"
+         "e\n",
+         "Name", "M\xC3\xBCller", set("Street", "Weg"), "; \xFF\n[A]\nName=M\xC3\xBCller\nStreet=Weg\n"},
+        {"an overlong form", "[A]\r\nName=M\xC3\xBCller\r\n; \xC0\xAF\r\n", "Name", "M\xC3\xBCller",
+         set("New", "\xC3\xA9"), "[A]\r\nName=M\xC3\xBCller\r\n; \xC0\xAF\r\nNew=\xC3\xA9\r\n"},
+        {"Windows-1252 deleted beside UTF-8", "[A]\nName=M\xC3\xBCller\nCity=K\xF6ln\n", "City",
+         "K\xC3\xB6ln", drop("City"), "[A]\nName=M\xC3\xBCller\n"},
+        {"Windows-1252 set to ASCII beside UTF-8", "[A]\nCity=K\xF6ln\nName=M\xC3\xBCller", "Name",
+         "M\xC3\xBCller", set("City", "Bonn"), "[A]\nCity=Bonn\nName=M\xC3\xBCller"},
+        {"a UTF-8 mark over Windows-1252", "\xEF\xBB\xBF[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9",
+         set("n", "\xC3\xA9"), "\xEF\xBB\xBF[A]\nk=caf\xE9\nn=\xC3\xA9\n"},
+        // New text stays in Windows-1252 while it reads back so.
+        {"Windows-1252 only", "[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9", set("n", "\xC3\xA9t\xC3\xA9"),
+         "[A]\nk=caf\xE9\nn=\xE9t\xE9\n"},
+        {"Windows-1252 that would read as UTF-8", "[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9",
+         set("n", "\xC3\x83\xC2\xA9"), "[A]\nk=caf\xE9\nn=\xC3\x83\xC2\xA9\n"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        WriteAll(path(), f.before);
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QString::fromLatin1(f.key), QString()),
+                  QString::fromUtf8(f.reads));
+        f.write(ini);
+        EXPECT_EQ(ReadAll(path()), f.after);
+        QStringList written, readBack;
+        ini.ReadSectionValues(QStringLiteral("A"), written);
+        TIniFile(path()).ReadSectionValues(QStringLiteral("A"), readBack);
+        EXPECT_EQ(readBack, written);
     }
 }
 
