@@ -371,7 +371,7 @@ int TIniFile::FindKey(const Section &S, const QString &Ident, quint32 Hash)
     const qsizetype slot = ProbeKey(S, Ident, Hash);
     const int line = S.keySlots[slot].line;
     // Lines left from before an erase are not the section's.
-    return line < OwnLines(S) ? line : -1;
+    return line >= 0 && !S.lines.at(line).pending ? line : -1;
 }
 
 QString TIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
@@ -412,12 +412,11 @@ void TIniFile::ReadSection(const QString &Section, QStringList &Idents) const
     if (s < 0)
         return;
     const struct Section &sec = m_sections.at(s);
-    for (int i = 0; i < OwnLines(sec); ++i) {
-        const Line &l = sec.lines.at(i);
+    EachLine(sec, [&](const Line &l, qsizetype i) {
         // The first line of a key names it.
         if (l.kind == Line::Entry && !l.key.isEmpty() && FindKey(sec, l.key, NameHash(l.key)) == i)
             Idents.append(l.key);
-    }
+    });
 }
 
 void TIniFile::ReadSections(QStringList &Sections) const

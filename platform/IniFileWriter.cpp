@@ -76,8 +76,7 @@ template <class Put> void TIniFile::EachPiece(Put &&put) const
                 put(s.headerText, asRead(s.headerCp1252));
             end(s.headerEnd);
         }
-        for (qsizetype i = 0; i < OwnLines(s); ++i) {
-            const Line &l = s.lines.at(i);
+        EachLine(s, [&](const Line &l, qsizetype) {
             if (owed)
                 put(newEnd, Piece::Made);
             if (l.text.isEmpty() && l.kind == Line::Entry)
@@ -85,7 +84,7 @@ template <class Put> void TIniFile::EachPiece(Put &&put) const
             else
                 put(l.text, asRead(l.cp1252));
             end(l.end);
-        }
+        });
     }
 }
 
@@ -95,10 +94,8 @@ QString TIniFile::Serialize() const
     qsizetype size = 0;
     for (const Section &s : m_sections) {
         size += s.headerText.size() + s.name.size() + 4;
-        for (qsizetype i = 0; i < OwnLines(s); ++i) {
-            const Line &l = s.lines.at(i);
+        for (const Line &l : s.lines)
             size += l.text.size() + l.key.size() + l.raw.size() + 3;
-        }
     }
     out.reserve(size);
     EachPiece([&](const QString &text, Piece) { out += text; });
@@ -167,60 +164,60 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
     Refresh();
     const QString raw = EncodeValue(Value);
     int s = FindSection(Section);
+    if (s < 0)
+        s = Revive(Folded(Section));
     if (s < 0) {
         struct Section sec;
         sec.name = Section;
         sec.header = true;
         m_sections.append(sec);
         s = int(m_sections.size()) - 1;
-        const QString folded = Folded(Section);
         if (m_sectionsIndexed)
-            m_sectionIndex.insert(folded, s);
+            m_sectionIndex.insert(Folded(Section), s);
         m_lastSectionFound = kNotLookedUp;
         Journal(Undo::AppendSection, s);
-        TakeOverErased(s, folded);
     }
     auto &sec = m_sections[s];
     const quint32 hash = NameHash(Ident);
     const qsizetype slot = ProbeKey(sec, Ident, hash);
-    int k = sec.keySlots[slot].line;
-    bool claimed = false;
-    if (sec.live >= 0 && k >= sec.live) {
-        // The key written next is the next of the old lines: it is taken over as it
-        // stands. Any other key leaves the old lines behind for good.
-        if (k == sec.live) {
-            Journal(Undo::ClaimLine, s, k);
-            ++sec.live;
-            claimed = true;
-        } else {
-            DropRest(s);
-            k = -1;
-        }
-    }
+    const int k = sec.keySlots[slot].line;
     if (k >= 0) {
         Line &l = sec.lines[k];
-        // A line taken over is written afresh, spelt as now.
-        if (l.raw == raw && (!claimed || (l.text.isEmpty() && l.key == Ident))) {
-            if (claimed)
-                Changed();
+        // An old line written again stays as it is when the write repeats it; spelt
+        // anew, it is written afresh.
+        const bool claim = l.pending;
+        const bool same = l.raw == raw && (!claim || l.key == Ident);
+        if (same && !claim)
             return;
-        }
         Journal(Undo::SetLine, s, k, &l);
-        l.raw = raw;
-        l.text.clear();
-        if (claimed)
-            l.key = Ident;
+        if (claim) {
+            l.pending = false;
+            if (k < sec.newFrom && k > sec.lastWritten) {
+                Journal(Undo::LastWritten, s, 0, nullptr, sec.lastWritten);
+                sec.lastWritten = k;
+            }
+        }
+        if (!same) {
+            l.raw = raw;
+            l.text.clear();
+            if (claim)
+                l.key = Ident;
+        }
     } else {
-        if (sec.live >= 0)
-            DropRest(s);
         Line l;
         l.kind = Line::Entry;
         l.key = Ident;
         l.raw = raw;
-        // New keys go after the last entry, ahead of trailing blank lines.
         qsizetype at = sec.lines.size();
-        while (at > 0 && sec.lines.at(at - 1).kind == Line::Other && IsBlankLine(sec.lines.at(at - 1).text))
-            --at;
+        if (sec.newFrom >= 0) {
+            // Written again in place: it goes after the last key written so far.
+            l.after = sec.lastWritten;
+        } else {
+            // New keys go after the last entry, ahead of trailing blank lines.
+            while (at > 0 && sec.lines.at(at - 1).kind == Line::Other
+                   && IsBlankLine(sec.lines.at(at - 1).text))
+                --at;
+        }
         // Only blank lines follow, so no indexed entry moves.
         if (sec.indexed)
             IndexKey(sec, ProbeKey(sec, Ident, hash), int(at), hash);
@@ -269,14 +266,19 @@ void TIniFile::DeleteKey(const QString &Section, const QString &Ident)
     const int s = FindSection(Section);
     if (s < 0)
         return;
-    if (m_sections.at(s).live >= 0)
-        DropRest(s);
     bool any = false;
     const quint32 hash = NameHash(Ident);
     for (int k; (k = FindKey(m_sections.at(s), Ident, hash)) >= 0;) {
-        Journal(Undo::RemoveLine, s, k, &m_sections.at(s).lines.at(k));
-        m_sections[s].lines.removeAt(k);
-        m_sections[s].indexed = false;
+        struct Section &sec = m_sections[s];
+        if (sec.newFrom >= 0) {
+            // Being written again: left to go with the other lines not written.
+            Journal(Undo::SetLine, s, k, &sec.lines.at(k));
+            sec.lines[k].pending = true;
+        } else {
+            Journal(Undo::RemoveLine, s, k, &sec.lines.at(k));
+            sec.lines.removeAt(k);
+            sec.indexed = false;
+        }
         any = true;
     }
     if (any)
@@ -306,6 +308,7 @@ void TIniFile::EndUpdate()
     if (m_updateDepth > 0 && --m_updateDepth == 0) {
         m_journal.clear();
         m_journalLines.clear();
+        m_journalSections.clear();
         m_erasedByName.clear();
         if (m_dirty)
             Flush();
@@ -357,62 +360,65 @@ TIniFile::UpdateMark TIniFile::MarkUpdate() const
     return UpdateMark{m_dirty, m_journal.size(), m_generation};
 }
 
-void TIniFile::Journal(Undo::Kind Kind, int Section, int LineIndex, const Line *Old)
+void TIniFile::Journal(Undo::Kind Kind, int Section, int LineIndex, const Line *Old, qsizetype Count)
 {
     if (m_updateDepth == 0)
         return;
-    m_journal.append(Undo{Kind, Section, LineIndex});
+    m_journal.append(Undo{Kind, Section, LineIndex, Count});
     if (Old)
         m_journalLines.append(*Old);
 }
 
-void TIniFile::TakeOverErased(int Section, const QString &Folded)
+int TIniFile::Revive(const QString &Folded)
 {
-    const int old = m_erasedByName.value(Folded, -1);
-    if (old < 0 || old >= Section)
-        return;
-    struct Section &from = m_sections[old];
-    if (!from.erased || from.live >= 0 || from.lines.isEmpty() || IniText::Folded(from.name) != Folded)
-        return;
-    struct Section &to = m_sections[Section];
-    to.lines.swap(from.lines);
-    to.keySlots.swap(from.keySlots);
-    std::swap(to.keyCount, from.keyCount);
-    std::swap(to.indexed, from.indexed);
-    to.live = 0;
-    Journal(Undo::TakeOverLines, Section, old);
+    const int s = m_erasedByName.value(Folded, -1);
+    if (s < 0 || !m_sections.at(s).erased)
+        return -1;
+    struct Section &sec = m_sections[s];
+    if (m_updateDepth > 0) {
+        m_journalSections.append(sec);
+        Journal(Undo::Revive, s);
+    }
+    sec.erased = false;
+    // Erased twice in one update: what the first rewrite added takes its place first.
+    if (sec.newFrom >= 0)
+        SettleLines(sec);
+    for (Line &l : sec.lines)
+        l.pending = l.kind == Line::Entry;
+    sec.newFrom = sec.lines.size();
+    sec.lastWritten = -1;
+    m_sectionsIndexed = false;
+    m_lastSectionFound = kNotLookedUp;
+    return s;
 }
 
-void TIniFile::DropRest(int Section)
+void TIniFile::SettleLines(Section &S)
 {
-    struct Section &sec = m_sections[Section];
-    const qsizetype from = sec.live;
-    const qsizetype count = sec.lines.size() - from;
-    if (m_updateDepth > 0) {
-        m_journal.append(Undo{Undo::DropRest, Section, int(from), count});
-        for (qsizetype i = from; i < sec.lines.size(); ++i)
-            m_journalLines.append(std::move(sec.lines[i]));
-    }
-    sec.lines.resize(from);
-    sec.live = -1;
-    // The index holds the dropped lines.
-    if (count > 0)
-        sec.indexed = false;
+    QList<Line> lines;
+    lines.reserve(S.lines.size());
+    EachLine(S, [&](const Line &l, qsizetype) {
+        lines.append(l);
+        lines.last().after = -1;
+    });
+    S.lines.swap(lines);
+    S.newFrom = -1;
+    S.lastWritten = -1;
+    S.indexed = false;
 }
 
 void TIniFile::Settle()
 {
-    // Inside an update scope the journal holds section positions: erased sections
-    // stay until the scope ends (they are not written), as do old lines not taken over.
+    // Inside an update scope the journal holds section and line positions: erased
+    // sections and lines not written again stay until the scope ends (they are not written).
     if (m_anyErased) {
         m_sections.removeIf([](const struct Section &s) { return s.erased; });
         m_sectionsIndexed = false;
         m_anyErased = false;
     }
     m_erasedByName.clear();
-    for (int s = 0; s < m_sections.size(); ++s) {
-        if (m_sections.at(s).live >= 0)
-            DropRest(s);
+    for (struct Section &sec : m_sections) {
+        if (sec.newFrom >= 0)
+            SettleLines(sec);
     }
 }
 
@@ -438,28 +444,14 @@ void TIniFile::UndoTo(qsizetype JournalSize)
             m_sections[u.section].erased = false;
             m_sectionsIndexed = false;
             break;
-        case Undo::TakeOverLines: {
-            Section &to = m_sections[u.section];
-            Section &from = m_sections[u.line];
-            to.lines.swap(from.lines);
-            to.keySlots.swap(from.keySlots);
-            std::swap(to.keyCount, from.keyCount);
-            std::swap(to.indexed, from.indexed);
-            to.live = -1;
-            break;
-        }
-        case Undo::ClaimLine: m_sections[u.section].live = u.line; break;
-        case Undo::DropRest: {
+        case Undo::Revive: {
             Section &sec = m_sections[u.section];
-            const qsizetype first = m_journalLines.size() - u.count;
-            for (qsizetype i = first; i < m_journalLines.size(); ++i)
-                sec.lines.append(std::move(m_journalLines[i]));
-            m_journalLines.resize(first);
-            sec.live = u.line;
-            if (u.count > 0)
-                sec.indexed = false;
+            sec = m_journalSections.takeLast();
+            sec.indexed = false;
+            m_sectionsIndexed = false;
             break;
         }
+        case Undo::LastWritten: m_sections[u.section].lastWritten = int(u.count); break;
         }
     }
 }
@@ -474,6 +466,7 @@ void TIniFile::RollBackUpdate(const UpdateMark &Mark)
     if (m_updateDepth == 0) {
         m_journal.clear();
         m_journalLines.clear();
+        m_journalSections.clear();
         m_erasedByName.clear();
     }
     if (Mark.dirty && undone) {

@@ -52,6 +52,10 @@ public:
 //   below and the old file stays.
 //   Between BeginUpdate and the matching EndUpdate writes are gathered and the file
 //   is rewritten once, at EndUpdate (use TIniUpdate for that).
+//   A section erased and written again in one update stays where it was, with its
+//   comments, blank lines and lines of other shapes; a key written again keeps its
+//   line (untouched when the value is the same), a new key follows the last key
+//   written, and a key not written again goes.
 // The file is read again whenever it changed on disk since it was last read.
 // A section, key or value the format cannot hold (line breaks, NUL, a key with
 // "=", a section with "]") raises EIniFileException before anything changes.
@@ -139,6 +143,11 @@ private:
         QString key;  // Entry: trimmed key; Header: section name
         QString raw;  // Entry: raw value text after "="
         bool cp1252 = false; // text was read as Windows-1252 (a file not in UTF-16)
+        // A line of a section erased and being written again: not written again (yet),
+        // so neither read nor kept.
+        bool pending = false;
+        // A line added to such a section: the old line it follows (-1: ahead of all).
+        int after = -1;
     };
     // A slot of a section's key index: the first line with a key and the hash of
     // its folded name; line -1 is an empty slot.
@@ -160,10 +169,13 @@ private:
         // The next section of the same name (duplicates), while indexed.
         mutable int nextSame = -1;
         QList<Line> lines;
-        // A section written again after being erased in the same update reuses the
-        // old lines in order: only the first `live` lines are its own, the rest are
-        // what was there before, taken over while the writes repeat them. -1: all.
-        qsizetype live = -1;
+        // A section written again after being erased in the same update stays where
+        // it was, with its comments and other lines: its old entries wait (pending)
+        // to be written again, new keys are added at the end of `lines` from
+        // `newFrom` on, each to go after the furthest old line written so far.
+        // -1: not being written again.
+        qsizetype newFrom = -1;
+        int lastWritten = -1;
         // Open addressing over the first line of each key; rebuilt after lines move.
         mutable std::vector<KeySlot> keySlots;
         mutable qsizetype keyCount = 0;
@@ -196,9 +208,8 @@ private:
             RemoveLine,
             AppendSection,
             EraseSection,
-            TakeOverLines, // line: the erased section whose lines it took
-            ClaimLine,     // line: the line taken over
-            DropRest       // line: where the dropped lines began; count of them
+            Revive,     // the section as it was goes to m_journalSections
+            LastWritten // count: what lastWritten was
         } kind;
         int section = 0;
         int line = 0;
@@ -206,7 +217,8 @@ private:
     };
     UpdateMark MarkUpdate() const;
     void RollBackUpdate(const UpdateMark &Mark);
-    void Journal(Undo::Kind Kind, int Section, int LineIndex = 0, const Line *Old = nullptr);
+    void Journal(Undo::Kind Kind, int Section, int LineIndex = 0, const Line *Old = nullptr,
+                 qsizetype Count = 0);
     void UndoTo(qsizetype JournalSize);
 
     void Refresh() const;
@@ -228,9 +240,13 @@ private:
     static qsizetype ProbeKey(const Section &S, const QString &Ident, quint32 Hash);
     static void IndexKey(const Section &S, qsizetype Slot, int LineIndex, quint32 Hash);
     static void IndexKeys(const Section &S);
-    static qsizetype OwnLines(const Section &S) { return S.live < 0 ? S.lines.size() : S.live; }
-    void TakeOverErased(int Section, const QString &Folded);
-    void DropRest(int Section);
+    // The lines of a section in file order, pending ones left out: F(line, index).
+    template <class F> static void EachLine(const Section &S, F &&f);
+    // Makes the erased section of that name written again in this update live in
+    // its place; -1 when there is none.
+    int Revive(const QString &Folded);
+    // Puts the lines of a section written again in file order, without the pending ones.
+    static void SettleLines(Section &S);
     void Settle();
     void Changed();
     void Flush();
@@ -261,11 +277,29 @@ private:
     int m_updateDepth = 0;
     // Changes made inside update scopes, oldest first; empty outside them.
     QList<Undo> m_journal;
-    QList<Line> m_journalLines; // the lines SetLine and RemoveLine give back, in order
+    QList<Line> m_journalLines;       // the lines SetLine and RemoveLine give back, in order
+    QList<Section> m_journalSections; // the sections Revive gives back, in order
     mutable quint64 m_generation = 0;
     int m_rewrites = 0;
     TWriteErrorHandler m_writeErrorHandler;
 };
+
+template <class F> void TIniFile::EachLine(const Section &S, F &&f)
+{
+    const qsizetype size = S.lines.size();
+    const qsizetype oldEnd = S.newFrom < 0 ? size : S.newFrom;
+    qsizetype added = oldEnd;
+    const auto visit = [&](qsizetype i) {
+        if (!S.lines.at(i).pending)
+            f(S.lines.at(i), i);
+    };
+    for (qsizetype i = -1; i < oldEnd; ++i) {
+        if (i >= 0)
+            visit(i);
+        while (added < size && S.lines.at(added).after <= i)
+            visit(added++);
+    }
+}
 
 // Gathers the writes of a scope into one rewrite of the file, made by Commit().
 // A scope left without Commit() (an exception halfway) writes nothing: the object

@@ -216,6 +216,59 @@ TEST_F(IniFilesTest, EachLineIsReadInItsOwnEncodingAndWritesKeepEveryOtherLine)
     }
 }
 
+TEST_F(IniFilesTest, AListWrittenAgainKeepsItsPlaceItsCommentsAndEveryOtherLine)
+{
+    const QString list = QStringLiteral("Envelopes");
+    const auto rewrite = [&](TIniFile &ini, const QStringList &keysAndValues) {
+        TIniUpdate update(ini);
+        ini.EraseSection(list);
+        for (qsizetype i = 0; i + 1 < keysAndValues.size(); i += 2)
+            ini.WriteString(list, keysAndValues.at(i), keysAndValues.at(i + 1));
+        update.Commit();
+    };
+    const QStringList entry[] = {{"Envelope1", "Caf\u00e9", "Envelope1_X", "1"},
+                                 {"Envelope2", "M\u00fcller", "Envelope2_X", "2"},
+                                 {"Envelope3", "\u00d6l", "Envelope3_X", "3"}};
+    const auto listOf = [&](int count) {
+        QStringList keysAndValues = {"Count", QString::number(count), "Default", "1"};
+        for (int i = 0; i < count; ++i)
+            keysAndValues += entry[i];
+        return keysAndValues;
+    };
+    const QStringList one = listOf(1), two = listOf(2), three = listOf(3);
+    const QByteArray head = "; top \xFF\n[Envelopes]\n; mine\nCount=";
+    const QByteArray entries = "\nDefault=1\n\nEnvelope1=Caf\xE9\nEnvelope1_X=1\n; second\n";
+    const QByteArray second = "Envelope2=M\xC3\xBCller\nEnvelope2_X=2@\n";
+    const QByteArray tail = "odd line\n\n[Other]\nk=v\n";
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        // CR CR LF reads as a line and an empty one; the empty one stays when the line goes.
+        for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r\r\n")}) {
+            SCOPED_TRACE(end.size() + mark.size());
+            // New lines (@) end as the file's first line does; # is a line gone.
+            const auto file = [&](QByteArray text, QByteArray added = QByteArray()) {
+                added.replace("\n", end.left(1));
+                return mark + text.replace("\n", end).replace("@", added).replace("#", end.mid(1));
+            };
+            WriteAll(path(), file(head + "2" + entries + second + "Unknown=u\n" + tail));
+            TIniFile ini(path());
+            // A key the list no longer writes goes; nothing else changes.
+            rewrite(ini, two);
+            EXPECT_EQ(ReadAll(path()), file(head + "2" + entries + second + "#" + tail));
+            rewrite(ini, two);
+            EXPECT_EQ(ReadAll(path()), file(head + "2" + entries + second + "#" + tail));
+            // New keys follow the last one written, in order.
+            rewrite(ini, three);
+            EXPECT_EQ(ReadAll(path()), file(head + "3" + entries + second + "#" + tail,
+                                            "\nEnvelope3=\xC3\x96l\nEnvelope3_X=3"));
+            rewrite(ini, one);
+            EXPECT_EQ(ReadAll(path()), file(head + "1" + entries + "###" + tail));
+            QStringList values;
+            TIniFile(path()).ReadSectionValues(list, values);
+            EXPECT_EQ(values, QStringList({"Count=1", "Default=1", "Envelope1=Caf\u00e9", "Envelope1_X=1"}));
+        }
+    }
+}
+
 TEST_F(IniFilesTest, AFileThatCannotBeReadIsMovedAsideNeverOverwritten)
 {
     ::alarm(60); // a pipe that blocked the reader would end the test here
@@ -475,7 +528,7 @@ TEST_F(IniFilesTest, AnUpdateLeftHalfwayWritesNothing)
     EXPECT_EQ(fresh.ReadString(QStringLiteral("Other"), QStringLiteral("X"), QString()), QStringLiteral("x"));
 }
 
-TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWrittenOrder)
+TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseStaysInPlaceWithJustTheNewKeys)
 {
     TIniFile ini(path());
     const QString list = QStringLiteral("List");
@@ -489,7 +542,7 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         ini.WriteString(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v"));
         update.Commit();
     }
-    // The same keys again, fewer of them and one spelt anew; the section goes last.
+    // The same keys again, fewer of them and one spelt anew; the section stays where it was.
     {
         TIniUpdate update(ini);
         ini.EraseSection(QStringLiteral("LIST"));
@@ -501,15 +554,15 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         write({"Item2", "B"});
         update.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=v\n[List]\nCount=2\nITEM1=a\nItem2=B\n"));
-    // Another order.
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nITEM1=a\nItem2=B\n[Other]\nk=v\n"));
+    // Another order: each key stays on its line.
     {
         TIniUpdate update(ini);
         ini.EraseSection(list);
         write({"Count", "2", "Item2", "b", "Item1", "a"});
         update.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=v\n[List]\nCount=2\nItem2=b\nItem1=a\n"));
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nItem1=a\nItem2=b\n[Other]\nk=v\n"));
     // Left halfway inside another update, the section is as it was.
     const auto half = [&] {
         TIniUpdate update(ini);
@@ -523,11 +576,11 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         EXPECT_THROW(half(), EIniFileException);
         QStringList values;
         ini.ReadSectionValues(list, values);
-        EXPECT_EQ(values, QStringList({"Count=2", "Item2=b", "Item1=a"}));
+        EXPECT_EQ(values, QStringList({"Count=2", "Item1=a", "Item2=b"}));
         write({"Item3", "c"});
         outer.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=w\n[List]\nCount=2\nItem2=b\nItem1=a\nItem3=c\n"));
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nItem1=a\nItem2=b\nItem3=c\n[Other]\nk=w\n"));
 }
 
 TEST_F(IniFilesTest, AWriteErrorHandlerIsToldAndTheChangesWaitInMemory)
