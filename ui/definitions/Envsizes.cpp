@@ -423,5 +423,8 @@ void TDlgEnvelopeSizes::LoadSampleStamp()
 void TDlgEnvelopeSizes::done(int result)
 {
     SaveFormPlacement(this, placementSection);
+    // The window has no Cancel: a new default and edited pages are stored as it
+    // closes, not only at exit. A failure is shown and the window still closes.
+    RunGuarded([this] { m_store.SaveEnvelopeList(); });
     QDialog::done(result);
 }
