@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class DefinitionStoreTest : public ::testing::Test
@@ -258,6 +261,22 @@ TEST_F(DefinitionStoreTest, TwoWindowsOnOneSettingsFileKeepWhatTheOtherStored)
     EXPECT_EQ(seen.Take(), "");
     as(theirs, [&] { other.reset(); });
     EXPECT_EQ(stored(), QStringList({"b", "c2", "d"}));
+    // The same with another process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IniFile = new TZambIniFile(mine->FileName());
+        DefinitionStore another;
+        another.LoadEnvelopeList();
+        another.Add("e", onOfficeLaser());
+        another.SaveEnvelopeList();
+        ::_exit(another.List().Count() == 4 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    definitions->SaveEnvelopeList();
+    EXPECT_EQ(stored(), QStringList({"b", "c2", "d", "e"}));
 }
 
 TEST_F(DefinitionStoreTest, ADamagedCountBringsOnlyTheEntriesThatAreThere)
