@@ -239,10 +239,10 @@ QStringList ListIdentities(const TDescribedList<T> &List, IdentityOf Identity)
 // Takes into List what another window (another run of the program on the same
 // settings) stored since Baseline, so that writing the list does not throw it away.
 // Entries are told apart by Identity(description, object). A stored entry (Load(n)
-// gives its description and object) known neither to Baseline nor to List was added
-// there: it is added. An entry of Baseline no longer stored went there: List drops
-// it when it still holds it as it was. Dropped objects go to Dropped. Returns true
-// when List changed.
+// gives its description and object) known neither to List nor to Baseline was added
+// there: it is added. An entry List still holds as it was in Baseline that is no
+// longer stored went there: it is dropped. Dropped objects go to Dropped. Returns
+// true when List changed.
 template <class T, class LoadEntry, class IdentityOf>
 bool TakeInStoredChanges(const TZambIniFile &Ini, TDescribedList<T> &List, const TListBaseline &Baseline,
                          const TListKeys &Keys, LoadEntry Load, IdentityOf Identity,
@@ -253,6 +253,8 @@ bool TakeInStoredChanges(const TZambIniFile &Ini, TDescribedList<T> &List, const
     rawForms.sort();
     if (rawForms == Baseline.Stored)
         return false;
+    // A stored entry the list holds as it is now is in step; one that is as it was
+    // in Baseline was changed here since; any other was added there.
     QHash<QString, int> before, ours;
     for (const QString &id : Baseline.Identities)
         ++before[id];
@@ -262,18 +264,20 @@ bool TakeInStoredChanges(const TZambIniFile &Ini, TDescribedList<T> &List, const
     for (int n : raw.keys()) {
         auto entry = Load(n);
         const QString id = Identity(entry.first, *entry.second);
-        if (before.value(id) > 0)
-            --before[id];
-        else if (ours.value(id) > 0)
+        if (ours.value(id) > 0)
             --ours[id];
+        else if (before.value(id) > 0)
+            --before[id];
         else
             added.push_back(std::move(entry));
     }
+    // Held here as it was in Baseline and stored no more: it went there.
     bool changed = false;
     for (int i = List.Count() - 1; i >= 0; --i) {
-        int &gone = before[Identity(List.Description(i), *List.Object(i))];
-        if (gone > 0) {
-            --gone;
+        const QString id = Identity(List.Description(i), *List.Object(i));
+        if (ours.value(id) > 0 && before.value(id) > 0) {
+            --ours[id];
+            --before[id];
             Dropped.push_back(List.Remove(i));
             changed = true;
         }
