@@ -80,7 +80,7 @@ template <class Put> void TIniFile::EachPiece(Put &&put) const
             if (owed)
                 put(newEnd, Piece::Made);
             if (l.text.isEmpty() && l.kind == Line::Entry)
-                put(QString(l.key % u'=' % l.raw), Piece::Made);
+                put(l.key, Piece::Made, &l.raw);
             else
                 put(l.text, asRead(l.cp1252));
             end(l.end);
@@ -98,7 +98,11 @@ QString TIniFile::Serialize() const
             size += l.text.size() + l.key.size() + l.raw.size() + 3;
     }
     out.reserve(size);
-    EachPiece([&](const QString &text, Piece) { out += text; });
+    EachPiece([&](const QString &text, Piece, const QString *value = nullptr) {
+        out += text;
+        if (value)
+            out += u'=' % *value;
+    });
     return out;
 }
 
@@ -139,14 +143,14 @@ QByteArray TIniFile::FileBytes() const
     QByteArray out;
     if (m_encoding == TEncoding::Utf8Mark)
         out = "\xEF\xBB\xBF";
-    EachPiece([&](const QString &text, Piece kind) {
+    EachPiece([&](const QString &text, Piece kind, const QString *value = nullptr) {
         switch (kind) {
         case Piece::ReadUtf8: out += text.toUtf8(); break;
         case Piece::ReadCp1252:
             for (const QChar c : text)
                 out += char(EncodeWindows1252(c.unicode()));
             break;
-        case Piece::Made: out += NewLineBytes(text); break;
+        case Piece::Made: out += NewLineBytes(value ? QString(text % u'=' % *value) : text); break;
         }
     });
     return out;
@@ -189,15 +193,14 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
         const bool same = l.raw == raw && (!claim || l.key == Ident);
         if (same && !claim)
             return;
-        Journal(Undo::SetLine, s, k, &l);
         if (claim) {
+            Journal(Undo::Claim, s, k, nullptr, sec.lastWritten);
             l.pending = false;
-            if (k < sec.newFrom && k > sec.lastWritten) {
-                Journal(Undo::LastWritten, s, 0, nullptr, sec.lastWritten);
+            if (k < sec.newFrom && k > sec.lastWritten)
                 sec.lastWritten = k;
-            }
         }
         if (!same) {
+            Journal(Undo::SetLine, s, k, &l);
             l.raw = raw;
             l.text.clear();
             if (claim)
@@ -375,9 +378,11 @@ int TIniFile::Revive(const QString &Folded)
     if (s < 0 || !m_sections.at(s).erased)
         return -1;
     struct Section &sec = m_sections[s];
+    // Undoing a first revival only clears the marks; a second one needs the lines as they were.
     if (m_updateDepth > 0) {
-        m_journalSections.append(sec);
-        Journal(Undo::Revive, s);
+        if (sec.newFrom >= 0)
+            m_journalSections.append(sec);
+        Journal(Undo::Revive, s, 0, nullptr, sec.newFrom >= 0 ? 1 : 0);
     }
     sec.erased = false;
     // Erased twice in one update: what the first rewrite added takes its place first.
@@ -387,13 +392,30 @@ int TIniFile::Revive(const QString &Folded)
         l.pending = l.kind == Line::Entry;
     sec.newFrom = sec.lines.size();
     sec.lastWritten = -1;
-    m_sectionsIndexed = false;
+    // The others of its name stay erased: it is the only one found by that name.
+    if (m_sectionsIndexed) {
+        sec.nextSame = -1;
+        m_sectionIndex.insert(Folded, s);
+    }
     m_lastSectionFound = kNotLookedUp;
     return s;
 }
 
 void TIniFile::SettleLines(Section &S)
 {
+    // New keys all after the last old line (a list written again in its own order,
+    // or grown at its end) are in place already.
+    const qsizetype last = S.newFrom - 1;
+    if (std::all_of(S.lines.cbegin() + S.newFrom, S.lines.cend(),
+                    [last](const Line &l) { return l.after == last; })) {
+        for (qsizetype i = S.newFrom; i < S.lines.size(); ++i)
+            S.lines[i].after = -1;
+        if (S.lines.removeIf([](const Line &l) { return l.pending; }) > 0)
+            S.indexed = false;
+        S.newFrom = -1;
+        S.lastWritten = -1;
+        return;
+    }
     QList<Line> lines;
     lines.reserve(S.lines.size());
     EachLine(S, [&](const Line &l, qsizetype) {
@@ -446,12 +468,23 @@ void TIniFile::UndoTo(qsizetype JournalSize)
             break;
         case Undo::Revive: {
             Section &sec = m_sections[u.section];
-            sec = m_journalSections.takeLast();
-            sec.indexed = false;
+            if (u.count) {
+                sec = m_journalSections.takeLast();
+                sec.indexed = false;
+            } else {
+                for (Line &l : sec.lines)
+                    l.pending = false;
+                sec.erased = true;
+                sec.newFrom = -1;
+                sec.lastWritten = -1;
+            }
             m_sectionsIndexed = false;
             break;
         }
-        case Undo::LastWritten: m_sections[u.section].lastWritten = int(u.count); break;
+        case Undo::Claim:
+            m_sections[u.section].lines[u.line].pending = true;
+            m_sections[u.section].lastWritten = int(u.count);
+            break;
         }
     }
 }

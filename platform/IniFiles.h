@@ -208,8 +208,8 @@ private:
             RemoveLine,
             AppendSection,
             EraseSection,
-            Revive,     // the section as it was goes to m_journalSections
-            LastWritten // count: what lastWritten was
+            Revive, // count 1: the section as it was went to m_journalSections
+            Claim   // a line written again; count: what lastWritten was
         } kind;
         int section = 0;
         int line = 0;
@@ -225,7 +225,8 @@ private:
     void SetAside(const QString &Why) const;
     void Parse(const QString &Text, const std::vector<bool> &Cp1252Lines = {}) const;
     enum class Piece { Made, ReadUtf8, ReadCp1252 };
-    // The file's text piece by piece, each with where it comes from.
+    // The file's text piece by piece, each with where it comes from; an entry
+    // written anew comes as its key with a pointer to its value.
     template <class Put> void EachPiece(Put &&put) const;
     QString Serialize() const;
     // The file's bytes: lines as read keep their own bytes.

@@ -555,9 +555,11 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseStaysInPlaceWithJustTheNew
         update.Commit();
     }
     EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nITEM1=a\nItem2=B\n[Other]\nk=v\n"));
-    // Another order: each key stays on its line.
+    // Another order: each key stays on its line. Written twice in one update, the last writing counts.
     {
         TIniUpdate update(ini);
+        ini.EraseSection(list);
+        write({"Count", "3", "Item1", "x", "Item2", "y", "Item3", "c"});
         ini.EraseSection(list);
         write({"Count", "2", "Item2", "b", "Item1", "a"});
         update.Commit();
