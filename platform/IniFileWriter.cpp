@@ -138,21 +138,32 @@ QByteArray TIniFile::FileBytes() const
 {
     const bool utf16 = m_encoding != TEncoding::Utf8 && m_encoding != TEncoding::Utf8Mark
                        && m_encoding != TEncoding::Windows1252;
-    if (utf16 || (!m_anyCp1252 && m_encoding != TEncoding::Windows1252))
+    if (utf16)
         return EncodeFileText(Serialize(), m_encoding);
     QByteArray out;
     if (m_encoding == TEncoding::Utf8Mark)
         out = "\xEF\xBB\xBF";
-    EachPiece([&](const QString &text, Piece kind, const QString *value = nullptr) {
-        switch (kind) {
-        case Piece::ReadUtf8: out += text.toUtf8(); break;
-        case Piece::ReadCp1252:
-            for (const QChar c : text)
-                out += char(EncodeWindows1252(c.unicode()));
-            break;
-        case Piece::Made: out += NewLineBytes(value ? QString(text % u'=' % *value) : text); break;
-        }
-    });
+    if (!m_anyCp1252 && m_encoding != TEncoding::Windows1252)
+        out += Serialize().toUtf8();
+    else
+        EachPiece([&](const QString &text, Piece kind, const QString *value = nullptr) {
+            switch (kind) {
+            case Piece::ReadUtf8: out += text.toUtf8(); break;
+            case Piece::ReadCp1252:
+                for (const QChar c : text)
+                    out += char(EncodeWindows1252(c.unicode()));
+                break;
+            case Piece::Made: out += NewLineBytes(value ? QString(text % u'=' % *value) : text); break;
+            }
+        });
+    // Only NULs can make the whole read as something else (UTF-16 without a mark, or
+    // no text); UTF-8 after a mark always reads back.
+    if (out.contains('\0')) {
+        const QString text = Serialize();
+        QString back;
+        if (!DecodeFileBytes(out, back) || back != text)
+            return "\xEF\xBB\xBF" + text.toUtf8();
+    }
     return out;
 }
 
