@@ -37,7 +37,8 @@ public:
 //   anew is in UTF-8, or in Windows-1252 in a file whose lines are all ASCII or
 //   Windows-1252 as long as it reads back the same; a UTF-8 mark stays. A UTF-16
 //   file stays UTF-16, and gets its mark when the text could not be told
-//   back without one;
+//   back without one; a file whose NUL bytes would make it read otherwise (as
+//   UTF-16, or as no text) is written whole in UTF-8 after a mark;
 // - NUL bytes are read as the profile functions read them: those ahead of a
 //   line's text are skipped, one after it ends the line's text there (what
 //   follows is kept on writing);
