@@ -219,7 +219,7 @@ inline QMap<int, QString> StoredEntryForms(const TZambIniFile &Ini, const TListK
 }
 
 // What a list compares with the stored section before writing it again: the
-// stored entries as they were (StoredListForms) and the entries of the list by
+// stored entries as they were (StoredEntryForms, sorted) and the entries of the list by
 // identity, at its last load or save.
 struct TListBaseline
 {
