@@ -71,15 +71,16 @@ bool TIniFile::DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding
             while (end < all.size() && all[end] != '\n' && all[end] != '\r')
                 ++end;
             const QByteArrayView line = all.sliced(start, end - start);
-            QStringDecoder lineDecoder(QStringDecoder::Utf8, flags);
-            const QString decoded = lineDecoder.decode(line);
-            const bool is1252 = lineDecoder.hasError();
-            if (is1252) {
-                Text += DecodeWindows1252(line.toByteArray());
-                any1252 = true;
+            bool is1252 = false;
+            if (std::none_of(line.begin(), line.end(), [](char c) { return c & 0x80; })) {
+                Text += QLatin1StringView(line);
             } else {
-                Text += decoded;
-                anyUtf8 = anyUtf8 || std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
+                utf8.resetState();
+                const QString decoded = utf8.decode(line);
+                is1252 = utf8.hasError();
+                Text += is1252 ? DecodeWindows1252(line.toByteArray()) : decoded;
+                any1252 = any1252 || is1252;
+                anyUtf8 = anyUtf8 || !is1252;
             }
             if (Cp1252Lines) {
                 Cp1252Lines->resize(lineNumber + 1, false);
