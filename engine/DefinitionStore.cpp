@@ -20,6 +20,18 @@ QString entryName(int n)
     return QStringLiteral("Envelope") + QString::number(n);
 }
 
+TListKeys listKeys()
+{
+    return TListKeys{DefinitionStore::Section, QStringLiteral("Envelope"), QStringLiteral("Envelope")};
+}
+
+// Which definition an entry is, whatever its place: its printer setup's number
+// stays with it from its first save.
+QString identity(const QString &description, const TEnvelopeData &data)
+{
+    return description + QLatin1Char('\n') + QString::number(data.IniId);
+}
+
 // Loading a printer's setup can take a moment.
 class WaitCursor
 {
@@ -82,15 +94,42 @@ bool DefinitionStore::LoadEnvelopeList()
         m_list.SetDefaultIndex(defaultData ? m_list.IndexOf(defaultData) : 0);
     }
     select(m_list.ValidIndex(m_list.DefaultIndex()) ? m_list.DefaultIndex() : (m_list.IsEmpty() ? -1 : 0));
+    // Selecting may have given the definition its setup number.
+    if (IniFile)
+        m_baseline = TakeListBaseline(*IniFile, listKeys(), m_list, identity);
     emit listChanged();
     emit currentChanged();
     return m_list.IsEmpty();
 }
 
-void DefinitionStore::SaveEnvelopeList()
+void DefinitionStore::MergeStoredList()
+{
+    if (!IniFile || !m_baseline)
+        return;
+    std::vector<std::unique_ptr<TEnvelopeData>> dropped;
+    const auto load = [](int n) {
+        auto data = std::make_unique<TEnvelopeData>();
+        data->LoadFromIni(*IniFile, Section, entryName(n));
+        return std::pair(IniFile->ReadString(Section, entryName(n), QString()), std::move(data));
+    };
+    if (!TakeInStoredChanges(*IniFile, m_list, *m_baseline, listKeys(), load, identity, dropped))
+        return;
+    const bool currentGone = std::any_of(dropped.begin(), dropped.end(),
+                                         [this](const auto &data) { return data.get() == m_current; });
+    if (currentGone)
+        select(m_list.IsEmpty() ? -1 : 0);
+    emit listChanged();
+    if (currentGone)
+        emit currentChanged();
+}
+
+void DefinitionStore::SaveEnvelopeList(bool MergeFirst)
 {
     if (!IniFile)
         return;
+    // Another window on the same settings may have stored definitions meanwhile.
+    if (MergeFirst)
+        MergeStoredList();
     // An update that fails halfway writes nothing; cleaned values cannot fail it.
     TIniUpdate batch(*IniFile);
     RewriteListHeader(*IniFile, Section, m_list.Count(), m_list.DefaultIndex());
@@ -100,6 +139,7 @@ void DefinitionStore::SaveEnvelopeList()
         m_list.Object(i)->SaveToIni(Section, name);
     }
     batch.Commit();
+    m_baseline = TakeListBaseline(*IniFile, listKeys(), m_list, identity);
 }
 
 void DefinitionStore::NameEntries()

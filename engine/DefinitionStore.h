@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The program's envelope definitions for the whole run, kept in the INI store
 // (IniFile) in the section "Envelopes": "Count", the 1-based "Default", and per
@@ -43,8 +44,15 @@ public:
     // moves to its own setup section on the way. Returns true when nothing was
     // stored: the first run.
     bool LoadEnvelopeList();
-    // Rewrites the section whole, giving each definition its key name.
-    void SaveEnvelopeList();
+    // Takes in what another window (another run on the same settings) stored in the
+    // section since this store last loaded or saved it: definitions added there are
+    // added here, and those deleted there that are unchanged here go. listChanged
+    // follows, and currentChanged when the current one went.
+    void MergeStoredList();
+    // Rewrites the section whole, giving each definition its key name; merges first
+    // unless MergeFirst is false (the caller merged before writing to the section
+    // in the same update).
+    void SaveEnvelopeList(bool MergeFirst = true);
     // Gives each definition the key name of its place, as the save does, without
     // writing (for a setup stored before the list).
     void NameEntries();
@@ -81,4 +89,6 @@ private:
     // The entry at the current index, usable or not.
     TEnvelopeData *m_current = nullptr;
     bool m_usable = false;
+    // What the section held when this store last loaded or saved it.
+    std::optional<TListBaseline> m_baseline;
 };

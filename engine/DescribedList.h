@@ -2,12 +2,16 @@
 
 #include "foundation/QmIniFile.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // A list of objects, each under a description, kept sorted by description
@@ -167,4 +171,129 @@ inline void RewriteListHeader(TZambIniFile &Ini, const QString &Section, int Cou
     Ini.EraseSection(Section);
     Ini.WriteInteger(Section, QStringLiteral("Count"), Count);
     Ini.WriteInteger(Section, QStringLiteral("Default"), DefaultIndex + 1);
+}
+
+// The keys of a list section: entry n has its description under Prefix + n and
+// its own keys under ContentPrefix + n + a field name.
+struct TListKeys
+{
+    QString Section, Prefix, ContentPrefix;
+};
+
+// Each stored entry as text (its description and its own keys' values, without
+// its number), so that a change of the stored list shows whatever the entries'
+// places. By entry number.
+inline QMap<int, QString> StoredEntryForms(const TZambIniFile &Ini, const TListKeys &Keys)
+{
+    QStringList values;
+    Ini.ReadSectionValues(Keys.Section, values);
+    // The number after Prefix, and what follows it.
+    const auto split = [](const QString &key, const QString &prefix, int &n) -> std::optional<QString> {
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            return std::nullopt;
+        qsizetype end = prefix.size();
+        while (end < key.size() && key.at(end) >= QLatin1Char('0') && key.at(end) <= QLatin1Char('9'))
+            ++end;
+        bool ok = false;
+        n = QStringView(key).sliced(prefix.size(), end - prefix.size()).toInt(&ok);
+        if (!ok || n <= 0 || key.at(prefix.size()) == QLatin1Char('0'))
+            return std::nullopt;
+        return key.mid(end).toCaseFolded();
+    };
+    QMap<int, QStringList> fields;
+    for (const QString &line : std::as_const(values)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(eq);
+        int n = 0;
+        if (const auto rest = split(key, Keys.Prefix, n); rest && rest->isEmpty())
+            fields[n].append(QLatin1Char('=') + line.mid(eq + 1));
+        else if (const auto field = split(key, Keys.ContentPrefix, n); field && !field->isEmpty())
+            fields[n].append(*field + QLatin1Char('=') + line.mid(eq + 1));
+    }
+    QMap<int, QString> forms;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        it->sort();
+        forms.insert(it.key(), it->join(QLatin1Char('\n')));
+    }
+    return forms;
+}
+
+// What a list compares with the stored section before writing it again: the
+// stored entries as they were (StoredEntryForms, sorted) and the entries of the list by
+// identity, at its last load or save.
+struct TListBaseline
+{
+    QStringList Stored;
+    QStringList Identities;
+};
+
+template <class T, class IdentityOf>
+QStringList ListIdentities(const TDescribedList<T> &List, IdentityOf Identity)
+{
+    QStringList identities;
+    for (int i = 0; i < List.Count(); ++i)
+        identities.append(Identity(List.Description(i), *List.Object(i)));
+    return identities;
+}
+
+// Takes into List what another window (another run of the program on the same
+// settings) stored since Baseline, so that writing the list does not throw it away.
+// Entries are told apart by Identity(description, object). A stored entry (Load(n)
+// gives its description and object) known neither to List nor to Baseline was added
+// there: it is added. An entry List still holds as it was in Baseline that is no
+// longer stored went there: it is dropped. Dropped objects go to Dropped. Returns
+// true when List changed.
+template <class T, class LoadEntry, class IdentityOf>
+bool TakeInStoredChanges(const TZambIniFile &Ini, TDescribedList<T> &List, const TListBaseline &Baseline,
+                         const TListKeys &Keys, LoadEntry Load, IdentityOf Identity,
+                         std::vector<std::unique_ptr<T>> &Dropped)
+{
+    const QMap<int, QString> raw = StoredEntryForms(Ini, Keys);
+    QStringList rawForms = raw.values();
+    rawForms.sort();
+    if (rawForms == Baseline.Stored)
+        return false;
+    // A stored entry the list holds as it is now is in step; one that is as it was
+    // in Baseline was changed here since; any other was added there.
+    QHash<QString, int> before, ours;
+    for (const QString &id : Baseline.Identities)
+        ++before[id];
+    for (const QString &id : ListIdentities(List, Identity))
+        ++ours[id];
+    std::vector<std::pair<QString, std::unique_ptr<T>>> added;
+    for (int n : raw.keys()) {
+        auto entry = Load(n);
+        const QString id = Identity(entry.first, *entry.second);
+        if (ours.value(id) > 0)
+            --ours[id];
+        else if (before.value(id) > 0)
+            --before[id];
+        else
+            added.push_back(std::move(entry));
+    }
+    // Held here as it was in Baseline and stored no more: it went there.
+    bool changed = false;
+    for (int i = List.Count() - 1; i >= 0; --i) {
+        const QString id = Identity(List.Description(i), *List.Object(i));
+        if (ours.value(id) > 0 && before.value(id) > 0) {
+            --ours[id];
+            --before[id];
+            Dropped.push_back(List.Remove(i));
+            changed = true;
+        }
+    }
+    for (auto &entry : added) {
+        List.Add(entry.first, std::move(entry.second));
+        changed = true;
+    }
+    return changed;
+}
+
+template <class T, class IdentityOf>
+TListBaseline TakeListBaseline(const TZambIniFile &Ini, const TListKeys &Keys, const TDescribedList<T> &List,
+                               IdentityOf Identity)
+{
+    QStringList stored = StoredEntryForms(Ini, Keys).values();
+    stored.sort();
+    return TListBaseline{stored, ListIdentities(List, Identity)};
 }

@@ -33,6 +33,8 @@ TCompositeFileStream::TCompositeFileStream(const QString &FileName, TCompositeFi
     : m_fileName(FileName), m_writing(Mode == TCompositeFileMode::fmCreate)
 {
     if (m_writing) {
+        // What a save killed halfway left in this folder goes first: it may be what fills the disk.
+        RemoveAbandonedSaveFiles(QFileInfo(FileName).absolutePath());
         auto file = std::make_unique<AtomicSaveFile>(FileName);
         if (!file->open(QIODevice::WriteOnly))
             throw ECompositeFileError(file->errorString());

@@ -8,6 +8,22 @@
 
 const QString ReturnAddressStore::Section = QStringLiteral("ReturnAddresses");
 
+namespace {
+
+TListKeys listKeys()
+{
+    return TListKeys{ReturnAddressStore::Section, QStringLiteral("Description"), QStringLiteral("Address")};
+}
+
+// Which return address an entry is, whatever its place.
+QString identity(const QString &description, const TReturnAddress &address)
+{
+    return description + QLatin1Char('\n') + address.Lines().join(QLatin1Char('\n')) + QLatin1Char('\n')
+           + address.GraphicFile();
+}
+
+} // namespace
+
 ReturnAddressStore::ReturnAddressStore(QObject *parent) : QObject(parent) {}
 
 ReturnAddressStore::~ReturnAddressStore()
@@ -48,6 +64,8 @@ bool ReturnAddressStore::LoadReturnAddressList()
         addSampleReturnAddress();
     const int index = m_list.DefaultIndex();
     m_current = m_list.ValidIndex(index) ? m_list.Object(index) : nullptr;
+    if (IniFile)
+        m_baseline = TakeListBaseline(*IniFile, listKeys(), m_list, identity);
     emit listChanged();
     emit currentChanged();
     return count == 0;
@@ -65,6 +83,20 @@ void ReturnAddressStore::SaveReturnAddressList()
 {
     if (!IniFile)
         return;
+    // Another window on the same settings may have stored addresses meanwhile.
+    std::vector<std::unique_ptr<TReturnAddress>> dropped;
+    const bool merged =
+        m_baseline
+        && TakeInStoredChanges(
+            *IniFile, m_list, *m_baseline, listKeys(),
+            [](int n) {
+                auto address = std::make_unique<TReturnAddress>();
+                address->LoadFromIni(Section, QStringLiteral("Address") + QString::number(n));
+                return std::pair(IniFile->ReadString(
+                                     Section, QStringLiteral("Description") + QString::number(n), QString()),
+                                 std::move(address));
+            },
+            identity, dropped);
     // An update that fails halfway writes nothing; cleaned values cannot fail it.
     TIniUpdate batch(*IniFile);
     RewriteListHeader(*IniFile, Section, m_list.Count(), m_list.DefaultIndex());
@@ -75,6 +107,16 @@ void ReturnAddressStore::SaveReturnAddressList()
         m_list.Object(i)->SaveToIni(Section, QLatin1String("Address") % n);
     }
     batch.Commit();
+    m_baseline = TakeListBaseline(*IniFile, listKeys(), m_list, identity);
+    if (!merged)
+        return;
+    const bool currentGone = std::any_of(dropped.begin(), dropped.end(),
+                                         [this](const auto &address) { return address.get() == m_current; });
+    if (currentGone)
+        m_current = m_list.IsEmpty() ? nullptr : m_list.Object(0);
+    emit listChanged();
+    if (currentGone)
+        emit currentChanged();
 }
 
 void ReturnAddressStore::SelectReturnAddress(int Index)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class TReturnAddress;
 
@@ -38,6 +39,8 @@ public:
     // first entry). An empty list gets the sample "Home" (not stored until the
     // next save); returns true when it did.
     bool LoadReturnAddressList();
+    // Rewrites the section whole, first taking in what another window stored in it
+    // since this one loaded or saved it (as the definitions do).
     void SaveReturnAddressList();
 
     // Makes entry Index current; -1 (or any index of an empty list) leaves
@@ -68,4 +71,6 @@ private:
 
     TDescribedList<TReturnAddress> m_list;
     TReturnAddress *m_current = nullptr;
+    // What the section held when this store last loaded or saved it.
+    std::optional<TListBaseline> m_baseline;
 };

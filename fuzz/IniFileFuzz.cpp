@@ -56,9 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TFontAttributes font;
         ini.ReadTextAttributes(s, font);
     }
-    // A rewrite keeps every readable value.
+    // A rewrite keeps every readable value, a section written again in place too.
     try {
         ini.WriteString(QStringLiteral("FuzzMark"), QStringLiteral("K"), QStringLiteral(" v "));
+        if (!sections.isEmpty()) {
+            QStringList keys;
+            ini.ReadSection(sections.first(), keys);
+            QStringList values;
+            for (const QString &k : keys)
+                values << ini.ReadString(sections.first(), k, QString());
+            TIniUpdate update(ini);
+            ini.EraseSection(sections.first());
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                ini.WriteString(sections.first(), keys.at(i), values.at(i));
+            update.Commit();
+        }
     } catch (const Exception &) {
         return 0;
     }

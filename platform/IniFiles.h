@@ -29,13 +29,16 @@ public:
 //   is stripped. Writing quotes a value that would otherwise lose its blanks or
 //   its own quotes, so every value reads back as it was written;
 // - comment lines (";"), blank lines and lines of other shapes are kept;
-// - lines end in LF, CR LF or CR; the file is read as UTF-16 or UTF-8 after a
-//   byte-order mark, otherwise as UTF-8 when valid, else as Windows-1252 (UTF-16
-//   without a mark is recognised by its first line, whatever its line end);
-// - a write changes only the lines it touches: every other line keeps its bytes,
-//   its line end and the file's encoding (new lines take the file's first line
-//   end); when the new text cannot be told back in that encoding, the file
-//   becomes UTF-8 (Windows-1252) or gets its mark (UTF-16);
+// - lines end in LF, CR LF or CR; the file is read as UTF-16 after its mark (or
+//   without one, recognised by its first line, whatever its line end), otherwise
+//   line by line: a line of valid UTF-8 as UTF-8, any other as Windows-1252;
+// - a write changes only the lines it touches: every other line keeps its bytes
+//   and its line end (new lines take the file's first line end). A line written
+//   anew is in UTF-8, or in Windows-1252 in a file whose lines are all ASCII or
+//   Windows-1252 as long as it reads back the same; a UTF-8 mark stays. A UTF-16
+//   file stays UTF-16, and gets its mark when the text could not be told
+//   back without one; a file whose NUL bytes would make it read otherwise (as
+//   UTF-16, or as no text) is written whole in UTF-8 after a mark;
 // - NUL bytes are read as the profile functions read them: those ahead of a
 //   line's text are skipped, one after it ends the line's text there (what
 //   follows is kept on writing);
@@ -50,6 +53,10 @@ public:
 //   below and the old file stays.
 //   Between BeginUpdate and the matching EndUpdate writes are gathered and the file
 //   is rewritten once, at EndUpdate (use TIniUpdate for that).
+//   A section erased and written again in one update stays where it was, with its
+//   comments, blank lines and lines of other shapes; a key written again keeps its
+//   line (untouched when the value is the same), a new key follows the last key
+//   written, and a key not written again goes.
 // The file is read again whenever it changed on disk since it was last read.
 // A section, key or value the format cannot hold (line breaks, NUL, a key with
 // "=", a section with "]") raises EIniFileException before anything changes.
@@ -112,7 +119,11 @@ public:
     enum class TEncoding { Utf8, Utf8Mark, Windows1252, Utf16LE, Utf16LEMark, Utf16BE, Utf16BEMark };
     // False when the bytes are not text: UTF-16 after its mark that is broken, or
     // without a mark and not UTF-16, more than a quarter of them NUL.
-    static bool DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding = nullptr);
+    // A file that is not UTF-16 is read line by line: a line of valid UTF-8 as UTF-8,
+    // any other as Windows-1252 (its line numbers go to Cp1252Lines); the encoding
+    // is then Windows-1252 when such lines are there and no line needs UTF-8.
+    static bool DecodeFileBytes(const QByteArray &Bytes, QString &Text, TEncoding *Encoding = nullptr,
+                                std::vector<bool> *Cp1252Lines = nullptr);
     // The text in that encoding, as DecodeFileBytes reads it back; when it would
     // not, in the nearest encoding that does (UTF-8, or UTF-16 with its mark).
     static QByteArray EncodeFileText(const QString &Text, TEncoding Encoding);
@@ -132,6 +143,12 @@ private:
         QString text; // the line as read, NULs too (Other lines, entries not written since; else empty)
         QString key;  // Entry: trimmed key; Header: section name
         QString raw;  // Entry: raw value text after "="
+        bool cp1252 = false; // text was read as Windows-1252 (a file not in UTF-16)
+        // A line of a section erased and being written again: not written again (yet),
+        // so neither read nor kept.
+        bool pending = false;
+        // A line added to such a section: the old line it follows (-1: ahead of all).
+        int after = -1;
     };
     // A slot of a section's key index: the first line with a key and the hash of
     // its folded name; line -1 is an empty slot.
@@ -146,16 +163,20 @@ private:
         bool header = false;
         QString headerText; // the header line as read; empty for a new section
         Line::End headerEnd = Line::New;
+        bool headerCp1252 = false;
         // Erased sections stay in place until the next rewrite, so that erasing
         // many sections is not quadratic.
         bool erased = false;
         // The next section of the same name (duplicates), while indexed.
         mutable int nextSame = -1;
         QList<Line> lines;
-        // A section written again after being erased in the same update reuses the
-        // old lines in order: only the first `live` lines are its own, the rest are
-        // what was there before, taken over while the writes repeat them. -1: all.
-        qsizetype live = -1;
+        // A section written again after being erased in the same update stays where
+        // it was, with its comments and other lines: its old entries wait (pending)
+        // to be written again, new keys are added at the end of `lines` from
+        // `newFrom` on, each to go after the furthest old line written so far.
+        // -1: not being written again.
+        qsizetype newFrom = -1;
+        int lastWritten = -1;
         // Open addressing over the first line of each key; rebuilt after lines move.
         mutable std::vector<KeySlot> keySlots;
         mutable qsizetype keyCount = 0;
@@ -188,9 +209,8 @@ private:
             RemoveLine,
             AppendSection,
             EraseSection,
-            TakeOverLines, // line: the erased section whose lines it took
-            ClaimLine,     // line: the line taken over
-            DropRest       // line: where the dropped lines began; count of them
+            Revive, // count 1: the section as it was went to m_journalSections
+            Claim   // a line written again; count: what lastWritten was
         } kind;
         int section = 0;
         int line = 0;
@@ -198,13 +218,23 @@ private:
     };
     UpdateMark MarkUpdate() const;
     void RollBackUpdate(const UpdateMark &Mark);
-    void Journal(Undo::Kind Kind, int Section, int LineIndex = 0, const Line *Old = nullptr);
+    void Journal(Undo::Kind Kind, int Section, int LineIndex = 0, const Line *Old = nullptr,
+                 qsizetype Count = 0);
     void UndoTo(qsizetype JournalSize);
 
     void Refresh() const;
     void SetAside(const QString &Why) const;
-    void Parse(const QString &Text) const;
+    void Parse(const QString &Text, const std::vector<bool> &Cp1252Lines = {}) const;
+    enum class Piece { Made, ReadUtf8, ReadCp1252 };
+    // The file's text piece by piece, each with where it comes from; an entry
+    // written anew comes as its key with a pointer to its value.
+    template <class Put> void EachPiece(Put &&put) const;
     QString Serialize() const;
+    // The file's bytes: lines as read keep their own bytes.
+    QByteArray FileBytes() const;
+    // A line written anew in a file not in UTF-16: in the file's encoding when it
+    // reads back the same, else in UTF-8.
+    QByteArray NewLineBytes(const QString &Text) const;
     static FileStamp Stamp(const QString &Path);
     int FindSection(const QString &Name) const;
     // The line of the key in the section's own lines, -1 when it has none.
@@ -212,9 +242,13 @@ private:
     static qsizetype ProbeKey(const Section &S, const QString &Ident, quint32 Hash);
     static void IndexKey(const Section &S, qsizetype Slot, int LineIndex, quint32 Hash);
     static void IndexKeys(const Section &S);
-    static qsizetype OwnLines(const Section &S) { return S.live < 0 ? S.lines.size() : S.live; }
-    void TakeOverErased(int Section, const QString &Folded);
-    void DropRest(int Section);
+    // The lines of a section in file order, pending ones left out: F(line, index).
+    template <class F> static void EachLine(const Section &S, F &&f);
+    // Makes the erased section of that name written again in this update live in
+    // its place; -1 when there is none.
+    int Revive(const QString &Folded);
+    // Puts the lines of a section written again in file order, without the pending ones.
+    static void SettleLines(Section &S);
     void Settle();
     void Changed();
     void Flush();
@@ -237,6 +271,7 @@ private:
     mutable FileStamp m_stamp;
     mutable bool m_loaded = false;
     mutable TEncoding m_encoding = TEncoding::Utf8;
+    mutable bool m_anyCp1252 = false;       // some line was read as Windows-1252
     mutable Line::End m_lineEnd = Line::Lf; // the file's first line end
     // The file on disk could not be read nor moved aside: never written over.
     mutable bool m_unreadable = false;
@@ -244,11 +279,29 @@ private:
     int m_updateDepth = 0;
     // Changes made inside update scopes, oldest first; empty outside them.
     QList<Undo> m_journal;
-    QList<Line> m_journalLines; // the lines SetLine and RemoveLine give back, in order
+    QList<Line> m_journalLines;       // the lines SetLine and RemoveLine give back, in order
+    QList<Section> m_journalSections; // the sections Revive gives back, in order
     mutable quint64 m_generation = 0;
     int m_rewrites = 0;
     TWriteErrorHandler m_writeErrorHandler;
 };
+
+template <class F> void TIniFile::EachLine(const Section &S, F &&f)
+{
+    const qsizetype size = S.lines.size();
+    const qsizetype oldEnd = S.newFrom < 0 ? size : S.newFrom;
+    qsizetype added = oldEnd;
+    const auto visit = [&](qsizetype i) {
+        if (!S.lines.at(i).pending)
+            f(S.lines.at(i), i);
+    };
+    for (qsizetype i = -1; i < oldEnd; ++i) {
+        if (i >= 0)
+            visit(i);
+        while (added < size && S.lines.at(added).after <= i)
+            visit(added++);
+    }
+}
 
 // Gathers the writes of a scope into one rewrite of the file, made by Commit().
 // A scope left without Commit() (an exception halfway) writes nothing: the object

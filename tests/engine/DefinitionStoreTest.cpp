@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class DefinitionStoreTest : public ::testing::Test
@@ -197,6 +200,83 @@ TEST_F(DefinitionStoreTest, TheListIsStoredWhenTheStoreGoes)
     definitions->SetDefaultIndex(1);
     definitions.reset();
     EXPECT_EQ(storedDefaultDescription(), "b");
+}
+
+TEST_F(DefinitionStoreTest, TwoWindowsOnOneSettingsFileKeepWhatTheOtherStored)
+{
+    store({"a", "b"}, 2);
+    // Each window reads the file through its own store, as two runs of the program do.
+    TZambIniFile *mine = IniFile;
+    TZambIniFile theirs(mine->FileName());
+    const auto as = [&](TZambIniFile &ini, const auto &work) {
+        IniFile = &ini;
+        work();
+        IniFile = mine;
+    };
+    const auto stored = [&] {
+        QStringList descriptions;
+        const int count = mine->ReadInteger(DefinitionStore::Section, "Count", 0);
+        for (int n = 1; n <= count; ++n)
+            descriptions << mine->ReadString(DefinitionStore::Section, QStringLiteral("Envelope%1").arg(n),
+                                             "");
+        return descriptions;
+    };
+    std::unique_ptr<DefinitionStore> other;
+    as(theirs, [&] {
+        other = std::make_unique<DefinitionStore>();
+        other->LoadEnvelopeList();
+    });
+    definitions->LoadEnvelopeList();
+    definitions->SelectEnvelope(0);
+    StoreSignals seen(*definitions);
+    // Added there with its printer setup, then here: neither is lost, nor the setup's number.
+    as(theirs, [&] {
+        auto c = onOfficeLaser();
+        c->IniId = 77;
+        other->Add("c", std::move(c));
+        other->SaveEnvelopeList();
+    });
+    definitions->Add("d", onOfficeLaser());
+    EXPECT_EQ(seen.Take(), "list");
+    definitions->SaveEnvelopeList();
+    EXPECT_EQ(stored(), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(list.Descriptions(), stored());
+    EXPECT_EQ(seen.Take(), "list");
+    EXPECT_EQ(list.Object(2)->IniId, 77);
+    EXPECT_EQ(storedDefaultDescription(), "b");
+    // Deleted and renamed there: gone here too, unless changed here.
+    as(theirs, [&] {
+        other->Delete(0);
+        other->Rename(1, "c2");
+        other->SaveEnvelopeList();
+    });
+    EXPECT_EQ(stored(), QStringList({"b", "c2", "d"}));
+    definitions->SaveEnvelopeList();
+    EXPECT_EQ(stored(), QStringList({"b", "c2", "d"}));
+    EXPECT_EQ(list.Descriptions(), stored());
+    EXPECT_EQ(definitions->CurrentIndex(), 0);
+    EXPECT_EQ(seen.Take(), "list current");
+    // Nothing changed there: a save here takes nothing in.
+    definitions->SaveEnvelopeList();
+    EXPECT_EQ(seen.Take(), "");
+    as(theirs, [&] { other.reset(); });
+    EXPECT_EQ(stored(), QStringList({"b", "c2", "d"}));
+    // The same with another process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IniFile = new TZambIniFile(mine->FileName());
+        DefinitionStore another;
+        another.LoadEnvelopeList();
+        another.Add("e", onOfficeLaser());
+        another.SaveEnvelopeList();
+        ::_exit(another.List().Count() == 4 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    definitions->SaveEnvelopeList();
+    EXPECT_EQ(stored(), QStringList({"b", "c2", "d", "e"}));
 }
 
 TEST_F(DefinitionStoreTest, ADamagedCountBringsOnlyTheEntriesThatAreThere)

@@ -1,5 +1,7 @@
 #include "engine/DescribedList.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,51 @@ TEST_F(DescribedListTest, RemoveAroundTheDefault)
     list.Remove(list.DefaultIndex());
     EXPECT_EQ(list.DefaultIndex(), 0);
     EXPECT_EQ(defaultName(), "b");
+}
+
+TEST_F(DescribedListTest, StoredChangesAreTakenInByIdentity)
+{
+    QTemporaryDir dir;
+    TZambIniFile ini(dir.filePath(QStringLiteral("t.ini")));
+    const TListKeys keys{QStringLiteral("L"), QStringLiteral("Name"), QStringLiteral("Item")};
+    const auto storeList = [&](const QList<std::pair<QString, int>> &entries) {
+        ini.EraseSection(keys.Section);
+        for (int n = 1; n <= entries.size(); ++n) {
+            ini.WriteString(keys.Section, keys.Prefix + QString::number(n), entries.at(n - 1).first);
+            ini.WriteInteger(keys.Section, keys.ContentPrefix + QString::number(n) + "_Id",
+                             entries.at(n - 1).second);
+        }
+    };
+    const auto identity = [](const QString &description, const Tag &tag) {
+        return description + QLatin1Char('/') + QString::number(tag.id);
+    };
+    const auto load = [&](int n) {
+        return std::pair(ini.ReadString(keys.Section, keys.Prefix + QString::number(n), QString()),
+                         std::make_unique<Tag>(Tag{ini.ReadInteger(
+                             keys.Section, keys.ContentPrefix + QString::number(n) + "_Id", 0)}));
+    };
+    const auto names = [&] {
+        QStringList result;
+        for (int i = 0; i < list.Count(); ++i)
+            result << identity(list.Description(i), *list.Object(i));
+        return result;
+    };
+    // Two equal entries; this side changed one of them, and stored that change itself.
+    add("a", 0);
+    add("a", 0);
+    storeList({{"a", 0}, {"a", 0}});
+    TListBaseline baseline = TakeListBaseline(ini, keys, list, identity);
+    list.Object(0)->id = 7;
+    storeList({{"a", 7}, {"a", 0}});
+    std::vector<std::unique_ptr<Tag>> dropped;
+    EXPECT_FALSE(TakeInStoredChanges(ini, list, baseline, keys, load, identity, dropped));
+    EXPECT_EQ(names(), QStringList({"a/7", "a/0"}));
+    // The other side added "b", deleted one "a" and renamed the other; this side changed nothing.
+    baseline = TakeListBaseline(ini, keys, list, identity);
+    storeList({{"b", 1}, {"c", 7}});
+    EXPECT_TRUE(TakeInStoredChanges(ini, list, baseline, keys, load, identity, dropped));
+    EXPECT_EQ(names(), QStringList({"b/1", "c/7"}));
+    EXPECT_EQ(dropped.size(), 2u);
 }
 
 } // namespace

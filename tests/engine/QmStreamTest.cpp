@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray Head = "[Morvane_Software_Plikora_Envelope]\r\n*** DO NOT TRY TO EDIT THIS FILE!!! ***\r\n";
@@ -233,6 +236,18 @@ TEST(QmStream, AFailedSaveLeavesTheOldFile)
         old.close();
         old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // What saves killed halfway left: one of a program gone, one of a program still running (pid 1).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    for (const QString &name :
+         {QStringLiteral(".old.env.plk%1-abcdef").arg(child), QStringLiteral(".old.env.plk1-abcdef")}) {
+        QFile left(dir.filePath(name));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray(1000, 'x'));
+    }
     {
         TCompositeStampFileStream stream(path, TCompositeFileMode::fmCreate);
         stream.WriteFileHeader();
@@ -250,7 +265,8 @@ TEST(QmStream, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(FileBytes(path), Head);
     const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup;
     EXPECT_FALSE(QFile::permissions(path) & others); // the old file's mode is kept
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.env"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".old.env.plk1-abcdef", "old.env"}));
 }
 
 TEST(QmStream, OpenAndCreateFailuresAreClear)

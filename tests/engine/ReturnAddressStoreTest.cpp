@@ -30,7 +30,7 @@ protected:
     const TDescribedList<TReturnAddress> &list = addresses->List();
 };
 
-TEST_F(ReturnAddressStoreTest, AnEmptySectionGivesTheSampleHomeUntilSaved)
+TEST_F(ReturnAddressStoreTest, AnEmptySectionGivesTheSampleHomeUntilSavedAndASaveKeepsAnotherWindowsAddress)
 {
     EXPECT_TRUE(addresses->LoadReturnAddressList());
     ASSERT_EQ(list.Count(), 1);
@@ -44,6 +44,18 @@ TEST_F(ReturnAddressStoreTest, AnEmptySectionGivesTheSampleHomeUntilSaved)
     EXPECT_FALSE(again.LoadReturnAddressList());
     EXPECT_EQ(again.List().Descriptions(), QStringList{"Home"});
     EXPECT_EQ(IniFile->ReadInteger(ReturnAddressStore::Section, "Default", 0), 1);
+    // Another window adds an address; this one, saving an edit, keeps it.
+    auto work = std::make_unique<TReturnAddress>();
+    work->Lines() = QStringList{"Office"};
+    again.Add("Work", std::move(work));
+    again.SaveReturnAddressList();
+    list.Object(0)->Lines()[0] = "My Name";
+    addresses->SaveReturnAddressList();
+    EXPECT_EQ(list.Descriptions(), QStringList({"Home", "Work"}));
+    ReturnAddressStore third;
+    third.LoadReturnAddressList();
+    EXPECT_EQ(third.List().Descriptions(), QStringList({"Home", "Work"}));
+    EXPECT_EQ(third.List().Object(0)->Lines().at(0), "My Name");
 }
 
 TEST_F(ReturnAddressStoreTest, RichTextLinesSurviveTheFile)

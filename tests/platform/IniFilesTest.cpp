@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +106,10 @@ TEST_F(IniFilesTest, ReadsWindowsProfileText)
     EXPECT_TRUE(after.contains("\r\nCount=3\r\n"));
     EXPECT_TRUE(after.contains("Caf\xE9 \x80"));
     EXPECT_TRUE(after.contains("\r\nbroken line\r\n"));
-    // Text Windows-1252 cannot hold turns the file into UTF-8.
+    // Text Windows-1252 cannot hold goes in UTF-8; the other lines keep their bytes.
     ini.WriteString(QStringLiteral("Envelopes"), QStringLiteral("Greek"), QStringLiteral("\u03a9"));
-    EXPECT_TRUE(ReadAll(path()).contains("Caf\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_TRUE(ReadAll(path()).contains("Caf\xE9 \x80"));
+    EXPECT_TRUE(ReadAll(path()).contains("\r\nGreek=\xCE\xA9\r\n"));
     EXPECT_EQ(TIniFile(path()).ReadString(QStringLiteral("Envelopes"), QStringLiteral("Greek"), QString()),
               QStringLiteral("\u03a9"));
 }
@@ -157,6 +160,112 @@ TEST_F(IniFilesTest, EveryLineEndAndEncodingIsReadAndWrittenBackWhole)
         ini.WriteInteger(QStringLiteral("C"), QStringLiteral("n"), 1);
         ini.WriteInteger(QStringLiteral("A"), QStringLiteral("w"), 2);
         EXPECT_EQ(ReadAll(path()), encode(written, f.lineEnd, f.encoding, f.bom));
+    }
+}
+
+TEST_F(IniFilesTest, EachLineIsReadInItsOwnEncodingAndWritesKeepEveryOtherLine)
+{
+    // What each file reads as, one write, and the file after it: untouched lines keep their bytes.
+    const auto set = [](const char *key, const char *value) {
+        return [=](TIniFile &ini) {
+            ini.WriteString(QStringLiteral("A"), QString::fromUtf8(key), QString::fromUtf8(value));
+        };
+    };
+    const auto drop = [](const char *key) {
+        return [=](TIniFile &ini) { ini.DeleteKey(QStringLiteral("A"), QString::fromLatin1(key)); };
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray before;
+        const char *key;
+        const char *reads; // UTF-8
+        std::function<void(TIniFile &)> write;
+        QByteArray after;
+    } files[] = {
+        {"a stray byte in a comment",
+         "; \xFF\n[A]\nName=M\xC3\xBCller\nStreet=Stra\xC3\x9F"
+         "e\n",
+         "Name", "M\xC3\xBCller", set("Street", "Weg"), "; \xFF\n[A]\nName=M\xC3\xBCller\nStreet=Weg\n"},
+        {"an overlong form", "[A]\r\nName=M\xC3\xBCller\r\n; \xC0\xAF\r\n", "Name", "M\xC3\xBCller",
+         set("New", "\xC3\xA9"), "[A]\r\nName=M\xC3\xBCller\r\n; \xC0\xAF\r\nNew=\xC3\xA9\r\n"},
+        {"Windows-1252 deleted beside UTF-8", "[A]\nName=M\xC3\xBCller\nCity=K\xF6ln\n", "City",
+         "K\xC3\xB6ln", drop("City"), "[A]\nName=M\xC3\xBCller\n"},
+        {"Windows-1252 set to ASCII beside UTF-8", "[A]\nCity=K\xF6ln\nName=M\xC3\xBCller", "Name",
+         "M\xC3\xBCller", set("City", "Bonn"), "[A]\nCity=Bonn\nName=M\xC3\xBCller"},
+        {"a UTF-8 mark over Windows-1252", "\xEF\xBB\xBF[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9",
+         set("n", "\xC3\xA9"), "\xEF\xBB\xBF[A]\nk=caf\xE9\nn=\xC3\xA9\n"},
+        // New text stays in Windows-1252 while it reads back so.
+        {"Windows-1252 only", "[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9", set("n", "\xC3\xA9t\xC3\xA9"),
+         "[A]\nk=caf\xE9\nn=\xE9t\xE9\n"},
+        {"Windows-1252 that would read as UTF-8", "[A]\nk=caf\xE9\n", "k", "caf\xC3\xA9",
+         set("n", "\xC3\x83\xC2\xA9"), "[A]\nk=caf\xE9\nn=\xC3\x83\xC2\xA9\n"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        WriteAll(path(), f.before);
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QString::fromLatin1(f.key), QString()),
+                  QString::fromUtf8(f.reads));
+        f.write(ini);
+        EXPECT_EQ(ReadAll(path()), f.after);
+        QStringList written, readBack;
+        ini.ReadSectionValues(QStringLiteral("A"), written);
+        TIniFile(path()).ReadSectionValues(QStringLiteral("A"), readBack);
+        EXPECT_EQ(readBack, written);
+    }
+}
+
+TEST_F(IniFilesTest, AListWrittenAgainKeepsItsPlaceItsCommentsAndEveryOtherLine)
+{
+    const QString list = QStringLiteral("Envelopes");
+    const auto rewrite = [&](TIniFile &ini, const QStringList &keysAndValues) {
+        TIniUpdate update(ini);
+        ini.EraseSection(list);
+        for (qsizetype i = 0; i + 1 < keysAndValues.size(); i += 2)
+            ini.WriteString(list, keysAndValues.at(i), keysAndValues.at(i + 1));
+        update.Commit();
+    };
+    const QStringList entry[] = {{"Envelope1", "Caf\u00e9", "Envelope1_X", "1"},
+                                 {"Envelope2", "M\u00fcller", "Envelope2_X", "2"},
+                                 {"Envelope3", "\u00d6l", "Envelope3_X", "3"}};
+    const auto listOf = [&](int count) {
+        QStringList keysAndValues = {"Count", QString::number(count), "Default", "1"};
+        for (int i = 0; i < count; ++i)
+            keysAndValues += entry[i];
+        return keysAndValues;
+    };
+    const QStringList one = listOf(1), two = listOf(2), three = listOf(3);
+    const QByteArray head = "; top \xFF\n[Envelopes]\n; mine\nCount=";
+    const QByteArray entries = "\nDefault=1\n\nEnvelope1=Caf\xE9\nEnvelope1_X=1\n; second\n";
+    const QByteArray second = "Envelope2=M\xC3\xBCller\nEnvelope2_X=2@\n";
+    const QByteArray tail = "odd line\n\n[Other]\nk=v\n";
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        // CR CR LF reads as a line and an empty one; the empty one stays when the line goes.
+        for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r\r\n")}) {
+            SCOPED_TRACE(end.size() + mark.size());
+            // New lines (@) end as the file's first line does; # is a line gone.
+            const auto file = [&](QByteArray text, QByteArray added = QByteArray()) {
+                added.replace("\n", end.left(1));
+                return mark + text.replace("\n", end).replace("@", added).replace("#", end.mid(1));
+            };
+            WriteAll(path(), file(head + "2" + entries + second + "Unknown=u\n" + tail));
+            TIniFile ini(path());
+            // A key the list no longer writes goes; nothing else changes.
+            rewrite(ini, two);
+            EXPECT_EQ(ReadAll(path()), file(head + "2" + entries + second + "#" + tail));
+            rewrite(ini, two);
+            EXPECT_EQ(ReadAll(path()), file(head + "2" + entries + second + "#" + tail));
+            // New keys follow the last one written, in order.
+            rewrite(ini, three);
+            EXPECT_EQ(ReadAll(path()), file(head + "3" + entries + second + "#" + tail,
+                                            "\nEnvelope3=\xC3\x96l\nEnvelope3_X=3"));
+            rewrite(ini, one);
+            EXPECT_EQ(ReadAll(path()), file(head + "1" + entries + "###" + tail));
+            QStringList values;
+            TIniFile(path()).ReadSectionValues(list, values);
+            EXPECT_EQ(values, QStringList({"Count=1", "Default=1", "Envelope1=Caf\u00e9", "Envelope1_X=1"}));
+        }
     }
 }
 
@@ -419,7 +528,7 @@ TEST_F(IniFilesTest, AnUpdateLeftHalfwayWritesNothing)
     EXPECT_EQ(fresh.ReadString(QStringLiteral("Other"), QStringLiteral("X"), QString()), QStringLiteral("x"));
 }
 
-TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWrittenOrder)
+TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseStaysInPlaceWithJustTheNewKeys)
 {
     TIniFile ini(path());
     const QString list = QStringLiteral("List");
@@ -433,7 +542,7 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         ini.WriteString(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v"));
         update.Commit();
     }
-    // The same keys again, fewer of them and one spelt anew; the section goes last.
+    // The same keys again, fewer of them and one spelt anew; the section stays where it was.
     {
         TIniUpdate update(ini);
         ini.EraseSection(QStringLiteral("LIST"));
@@ -445,15 +554,17 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         write({"Item2", "B"});
         update.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=v\n[List]\nCount=2\nITEM1=a\nItem2=B\n"));
-    // Another order.
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nITEM1=a\nItem2=B\n[Other]\nk=v\n"));
+    // Another order: each key stays on its line. Written twice in one update, the last writing counts.
     {
         TIniUpdate update(ini);
+        ini.EraseSection(list);
+        write({"Count", "3", "Item1", "x", "Item2", "y", "Item3", "c"});
         ini.EraseSection(list);
         write({"Count", "2", "Item2", "b", "Item1", "a"});
         update.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=v\n[List]\nCount=2\nItem2=b\nItem1=a\n"));
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nItem1=a\nItem2=b\n[Other]\nk=v\n"));
     // Left halfway inside another update, the section is as it was.
     const auto half = [&] {
         TIniUpdate update(ini);
@@ -467,11 +578,11 @@ TEST_F(IniFilesTest, ASectionWrittenAgainAfterItsEraseHoldsJustTheNewKeysInWritt
         EXPECT_THROW(half(), EIniFileException);
         QStringList values;
         ini.ReadSectionValues(list, values);
-        EXPECT_EQ(values, QStringList({"Count=2", "Item2=b", "Item1=a"}));
+        EXPECT_EQ(values, QStringList({"Count=2", "Item1=a", "Item2=b"}));
         write({"Item3", "c"});
         outer.Commit();
     }
-    EXPECT_EQ(ReadAll(path()), QByteArray("[Other]\nk=w\n[List]\nCount=2\nItem2=b\nItem1=a\nItem3=c\n"));
+    EXPECT_EQ(ReadAll(path()), QByteArray("[List]\nCount=2\nItem1=a\nItem2=b\nItem3=c\n[Other]\nk=w\n"));
 }
 
 TEST_F(IniFilesTest, AWriteErrorHandlerIsToldAndTheChangesWaitInMemory)

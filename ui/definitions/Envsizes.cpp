@@ -256,10 +256,11 @@ void TDlgEnvelopeSizes::AddBtnClick()
                        dialog->EnvelopeType()))
         return;
     TEnvelopeData *added = data.get();
-    const int idx = m_store.Add(dialog->Description(), std::move(data));
+    m_store.Add(dialog->Description(), std::move(data));
     const bool fromModel = dialog->SelectedModelIndex() > 0 && dialog->EnvelopeType() != 1;
     storeNew(*added, !fromModel);
-    m_store.SelectEnvelope(idx);
+    // Definitions another window stored may have come in ahead of it.
+    m_store.SelectEnvelope(m_store.List().IndexOf(added));
     SetupBtnClick();
 }
 
@@ -267,13 +268,15 @@ void TDlgEnvelopeSizes::storeNew(TEnvelopeData &added, bool resetLayout)
 {
     // One rewrite of the file: the setup goes under the definition's key name,
     // and the list, written last, holds what the setup filled in.
+    // What another window stored comes in first, before the numbers are given out.
     TIniUpdate batch(*IniFile);
+    m_store.MergeStoredList();
     m_store.NameEntries();
     added.SavePrinterSetup();
     // The fold lines of a letter follow the stored paper, known only now.
     if (resetLayout)
         added.ResetLayout();
-    m_store.SaveEnvelopeList();
+    m_store.SaveEnvelopeList(false);
     batch.Commit();
 }
 
@@ -381,7 +384,7 @@ bool TDlgEnvelopeSizes::CreateFirstEnvelope()
     m_store.SetDefaultIndex(idx);
     const bool fromModel = dialog->SelectedModelIndex() > 0 && dialog->EnvelopeType() != 1;
     storeNew(*added, !fromModel);
-    m_store.SelectEnvelope(idx);
+    m_store.SelectEnvelope(m_store.List().IndexOf(added));
     return true;
 }
 
@@ -425,5 +428,8 @@ void TDlgEnvelopeSizes::LoadSampleStamp()
 void TDlgEnvelopeSizes::done(int result)
 {
     SaveFormPlacement(this, placementSection);
+    // The window has no Cancel: a new default and edited pages are stored as it
+    // closes, not only at exit. A failure is shown and the window still closes.
+    RunGuarded([this] { m_store.SaveEnvelopeList(); });
     QDialog::done(result);
 }

@@ -290,7 +290,7 @@ TEST_F(EnvsizesGuiTest, AddRenameDeleteKeepTheStoredDefault)
     EXPECT_TRUE(manager->ListEnvelopes()->item(0)->font().bold());
 }
 
-TEST_F(EnvsizesGuiTest, DefaultIsStoredAtShutdown)
+TEST_F(EnvsizesGuiTest, DefaultIsStoredWhenTheWindowClosesAndAtShutdown)
 {
     fakePrinters({"Office Laser"});
     store({"a", "b"}, 1);
@@ -299,10 +299,14 @@ TEST_F(EnvsizesGuiTest, DefaultIsStoredAtShutdown)
     manager->DefaultBtnClick();
     EXPECT_TRUE(manager->ListEnvelopes()->item(1)->font().bold());
     EXPECT_EQ(storedDefault(), "a");
+    manager->accept();
+    EXPECT_EQ(storedDefault(), "b");
+    select(0);
+    manager->DefaultBtnClick();
     delete manager;
     manager = nullptr;
     definitions.reset();
-    EXPECT_EQ(storedDefault(), "b");
+    EXPECT_EQ(storedDefault(), "a");
 }
 
 TEST_F(EnvsizesGuiTest, SetupResetsTheLayoutOnlyForAnotherPaperOrOrientation)
