@@ -2,10 +2,14 @@
 # "plikora /p FILE" prints through its dialog and ends, ten times in a row: the
 # progress window, which stays up for a moment after the job, never keeps the
 # program running after its main window has closed. The file's name is not UTF-8. A file
-# that is not there prints nothing and ends with a failed status.
+# that is not there prints nothing and ends with a failed status. The facing mark's last bar
+# stands 2 in (within 1/8 in) from the paper's right edge, as postal rules want.
 import os
+import subprocess
 
-from desktop import PDF, SANITIZER_REPORT, WORK, first_run, pdf_text, run, step
+from desktop import PDF, SANITIZER_REPORT, WORK, first_run, gray_ink, pdf_text, run, step
+
+DPI = 100
 
 
 def scenario(desktop):
@@ -22,6 +26,8 @@ def scenario(desktop):
         program.keys("Return")
         program.ended_cleanly()
         assert "Jane Doe" in pdf_text(PDF)
+        if n == 1:
+            facing_mark_from_right_edge()
 
     step("a missing file prints nothing, and the exit status says so")
     program = desktop.start("/p", os.path.join(WORK, "missing.env"))
@@ -29,6 +35,20 @@ def scenario(desktop):
     program.keys("Return")
     assert program.exit_status() == 1, program.output()
     assert not SANITIZER_REPORT.search(program.output()), program.output()
+
+
+def facing_mark_from_right_edge():
+    page = os.path.join(WORK, "page")
+    subprocess.run(["pdftoppm", "-r", str(DPI), "-gray", "-singlefile", "-f", "1", "-l", "1", PDF, page],
+                   check=True)
+    width, height, ink = gray_ink(page + ".pgm")
+    assert width > height, (width, height)
+    # The top inch of the right three inches holds the mark alone.
+    columns = [x for x in range(width - 3 * DPI, width) if any(ink(x, y) for y in range(DPI))]
+    assert columns, "no facing mark"
+    inches = (width - 1 - columns[-1]) / DPI
+    print("last bar of the facing mark", inches, "in from the right edge")
+    assert abs(inches - 2) <= 0.125, inches
 
 
 run(scenario)
