@@ -2,17 +2,28 @@
 
 #include <QIODevice>
 
+namespace {
+
+// A paper of w x l hundredths of a millimetre with its unprintable margins.
+SpoolerPaper fakePaper(const char *media, int w, int l, int left, int top, int right, int bottom)
+{
+    SpoolerPaper p;
+    p.keyword = QString::fromLatin1(media);
+    p.width = w;
+    p.length = l;
+    p.left = left;
+    p.top = top;
+    p.right = right;
+    p.bottom = bottom;
+    return p;
+}
+
+} // namespace
+
 PrinterCaps FakeSpooler::EnvelopeCaps(int Dpi)
 {
     PrinterCaps caps;
-    auto paper = [](const char *media, int w, int l) {
-        SpoolerPaper p;
-        p.keyword = QString::fromLatin1(media);
-        p.width = w;
-        p.length = l;
-        p.left = p.top = p.right = p.bottom = 635;
-        return p;
-    };
+    auto paper = [](const char *media, int w, int l) { return fakePaper(media, w, l, 635, 635, 635, 635); };
     caps.papers = {paper("na_letter_8.5x11in", 21590, 27940),
                    paper("na_number-10_4.125x9.5in", 10478, 24130)};
     caps.bins.append(SpoolerBin{0, QStringLiteral("manual"), QString()});
@@ -25,17 +36,7 @@ PrinterCaps FakeSpooler::EnvelopeCaps(int Dpi)
 PrinterCaps FakeSpooler::OfficeCaps()
 {
     PrinterCaps caps;
-    auto paper = [](const char *media, int w, int l) {
-        SpoolerPaper p;
-        p.keyword = QString::fromLatin1(media);
-        p.width = w;
-        p.length = l;
-        p.left = 635;
-        p.top = 318;
-        p.right = 432;
-        p.bottom = 1270;
-        return p;
-    };
+    auto paper = [](const char *media, int w, int l) { return fakePaper(media, w, l, 635, 318, 432, 1270); };
     caps.papers = {paper("na_letter_8.5x11in", 21590, 27940), paper("iso_a4_210x297mm", 21000, 29700),
                    paper("na_number-10_4.125x9.5in", 10478, 24130), paper("iso_dl_110x220mm", 11000, 22000)};
     for (const char *s : {"top", "bottom", "manual", "envelope"})

@@ -127,6 +127,14 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         definitions.LoadEnvelopeList();
         returnAddresses.LoadReturnAddressList();
         form.RichEditDestination->SetText("Cy Dee\r\n1 Main St\r\nTown, XX 12345");
+        // Printed now: no message, and the queue holds its Count-th job.
+        const auto printsWithoutAWord = [&](const char *queue, int count) {
+            messages.shown.clear();
+            form.ActionFilePrintEnvelopeNowExecute();
+            EXPECT_EQ(Messages(messages), QStringList());
+            EXPECT_GT(WaitForLastJob(queue), 0);
+            EXPECT_EQ(Jobs(queue), count);
+        };
 
         form.ActionFilePrintEnvelopeNowExecute();
         EXPECT_EQ(Messages(messages), QStringList{Down.arg("PlikoraTest")});
@@ -135,11 +143,7 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         form.ComboBoxEnvelopeChange();
 
         ASSERT_TRUE(StartScheduler());
-        messages.shown.clear();
-        form.ActionFilePrintEnvelopeNowExecute();
-        EXPECT_EQ(Messages(messages), QStringList());
-        EXPECT_GT(WaitForLastJob("PlikoraOther"), 0);
-        EXPECT_EQ(Jobs("PlikoraOther"), 1);
+        printsWithoutAWord("PlikoraOther", 1);
 
         // Gone again while it runs, then back; a new definition's printers are looked up
         // as its dialog opens, and the service being down is said there too.
@@ -150,11 +154,7 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         EXPECT_EQ(OfferedPrinters(&said), QStringList{"Print to PDF"});
         EXPECT_EQ(said, PrintServiceDownText(QString()));
         ASSERT_TRUE(StartScheduler());
-        messages.shown.clear();
-        form.ActionFilePrintEnvelopeNowExecute();
-        EXPECT_EQ(Messages(messages), QStringList());
-        EXPECT_GT(WaitForLastJob("PlikoraOther"), 0);
-        EXPECT_EQ(Jobs("PlikoraOther"), 2);
+        printsWithoutAWord("PlikoraOther", 2);
 
         // A queue that refuses jobs and one without any paper size: the command line says
         // so and ends with 1, and nothing is printed.
@@ -196,11 +196,7 @@ TEST(PrintService, APrintAfterTheServiceIsBackPrints)
         form.ComboBoxEnvelope->setCurrentIndex(0);
         form.ComboBoxEnvelopeChange();
         ASSERT_TRUE(StartScheduler());
-        messages.shown.clear();
-        form.ActionFilePrintEnvelopeNowExecute();
-        EXPECT_EQ(Messages(messages), QStringList());
-        EXPECT_GT(WaitForLastJob("PlikoraTest"), 0);
-        EXPECT_EQ(Jobs("PlikoraTest"), 1);
+        printsWithoutAWord("PlikoraTest", 1);
 
         // A definition added as the service stops is not created, and the user is told why.
         TDlgEnvelopeSizes manager(definitions);
