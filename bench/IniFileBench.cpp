@@ -1,9 +1,8 @@
-// Saving 100 envelope definitions' worth of keys (about 3,000) through the public
-// store calls: each definition's printer-setup block (a 200-byte device mode, then
-// three custom-size keys) and 25 list keys in "Envelopes". Reports the file rewrites.
-// Also what start-up does with a settings file of 100,000 sections: read it, list
-// its sections, read a few keys and write one; or erase them all in one update, as
-// the start-up does with printer setups no definition uses.
+// Saving 100 (and, in one update, 1,000) envelope definitions' worth of keys (about 3,000 per 100) through
+// the public store calls: each definition's printer-setup block (a 200-byte device mode, then three
+// custom-size keys) and 25 list keys in "Envelopes". Reports the file rewrites. Also what start-up does with
+// a settings file of 100,000 sections: read it, list its sections, read a few keys and write one; or erase
+// them all in one update, as the start-up does with printer setups no definition uses.
 #include "foundation/QmIniFile.h"
 
 #include <QFile>
@@ -13,15 +12,13 @@
 
 namespace {
 
-constexpr int kDefinitions = 100;
-
-void SaveDefinitions(TZambIniFile &ini, int &keys)
+void SaveDefinitions(TZambIniFile &ini, int definitions, int &keys)
 {
     const QByteArray devMode(200, '\x5a');
     ini.EraseSection(QStringLiteral("Envelopes"));
-    ini.WriteInteger(QStringLiteral("Envelopes"), QStringLiteral("Count"), kDefinitions);
+    ini.WriteInteger(QStringLiteral("Envelopes"), QStringLiteral("Count"), definitions);
     keys = 1;
-    for (int i = 1; i <= kDefinitions; ++i) {
+    for (int i = 1; i <= definitions; ++i) {
         const QString section = QStringLiteral("IniId_%1").arg(1163680496 + i);
         ini.WriteBinary(section, devMode);
         ini.WriteBool(section, QStringLiteral("CustomSize"), false);
@@ -48,10 +45,10 @@ void Run(benchmark::State &state, bool batched)
         TZambIniFile ini(dir.filePath(QStringLiteral("bench.INI")));
         if (batched) {
             TIniUpdate update(ini);
-            SaveDefinitions(ini, keys);
+            SaveDefinitions(ini, int(state.range(0)), keys);
             update.Commit();
         } else {
-            SaveDefinitions(ini, keys);
+            SaveDefinitions(ini, int(state.range(0)), keys);
         }
         rewrites = ini.RewriteCount();
     }
@@ -114,5 +111,5 @@ void BM_EraseManySections(benchmark::State &state)
 
 BENCHMARK(BM_StartWithManySections)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EraseManySections)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDefinitionsKeyByKey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDefinitionsInOneUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDefinitionsKeyByKey)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDefinitionsInOneUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
